@@ -1,0 +1,80 @@
+#pragma once
+// The session log: the program's running report to the user, held in memory.
+//
+// At most 99 lines of at most 199 UTF-16 units; the oldest line rolls off when
+// a new one arrives on a full log. Carriage returns and line feeds in a line
+// become blanks; a text of 200 units or more is dropped whole. One mutex
+// guards every append and every read, so the window thread and the transfer
+// thread may append while the log view paints.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace ravelin {
+
+inline constexpr int LOG_MAX_LINES = 99;
+inline constexpr int LOG_LINE_UNITS = 200;
+
+// The local time and date of a time-stamp line.
+struct LocalDateTime {
+  int year = 1970;
+  int month = 1;    // 1..12
+  int day = 1;      // 1..31
+  int weekday = 0;  // 0 = Sunday
+  int hour = 0;
+  int minute = 0;
+};
+
+// The current local time and date.
+LocalDateTime CurrentLocalDateTime();
+
+// "9:05 Sun Dec 6 2026": hour without a leading zero, two-digit minute, a
+// blank, then the date as "ddd MMM d yyyy" with the day and month
+// abbreviations of the user's locale (LC_TIME).
+std::u16string FormatTimestamp(const LocalDateTime& t);
+
+class SessionLog {
+ public:
+  // Called after each successful append, with the appended line, while the
+  // log's lock is held, from whichever thread appended. It must only queue
+  // work (a repaint, a copy of the line) and must not call back into the log.
+  using AppendHook = std::function<void(std::u16string_view line)>;
+  using TimeSource = std::function<LocalDateTime()>;
+
+  SessionLog();
+
+  // Appends one line: the text up to its first NUL unit. Returns false, storing
+  // nothing, for a text of 200 units or more.
+  bool AppendLogLine(std::u16string_view text);
+  // Appends the time-stamp line of the current local time.
+  void LogTimestamp();
+  // Time-stamp line, the message, then "    " (four blanks).
+  void LogEntry(std::u16string_view message);
+
+  void SetAppendHook(AppendHook hook);
+  void SetTimeSource(TimeSource source);  // tests inject a fixed time
+
+  int LineCount() const;
+  std::u16string Line(int index) const;  // empty outside 0..LineCount()-1
+  // Calls `visit(index, text)` for each held line from `first` to `end` - 1,
+  // under the lock; `visit` must not call back into the log.
+  void VisitLines(int first, int end, const std::function<void(int, std::u16string_view)>& visit) const;
+
+ private:
+  struct Slot {
+    std::array<char16_t, LOG_LINE_UNITS> text;
+    std::uint16_t length;
+  };
+
+  mutable std::mutex mutex_;
+  std::array<Slot, LOG_MAX_LINES> slots_{};
+  int first_ = 0;  // ring position of the oldest line
+  int count_ = 0;
+  AppendHook hook_;
+  TimeSource time_source_;
+};
+
+}  // namespace ravelin
