@@ -1,0 +1,40 @@
+#pragma once
+// Runs the FTP transfers of upload passes on a worker thread, one at a time.
+#include <chrono>
+#include <memory>
+
+namespace ravelin {
+
+class SessionLog;
+struct TransferJob;
+
+// How long a transfer waits before it gives up on a silent server.
+struct TransferTimeouts {
+  std::chrono::milliseconds connect{30000};  // connecting to the server
+  std::chrono::milliseconds reply{60000};    // each reply of the server
+  std::chrono::milliseconds stall{60000};    // the data connection without progress
+};
+
+class Uploader {
+ public:
+  explicit Uploader(SessionLog& log, TransferTimeouts timeouts = {});
+  ~Uploader();  // as Shutdown() with a short grace
+  Uploader(const Uploader&) = delete;
+  Uploader& operator=(const Uploader&) = delete;
+
+  // Hands one transfer to the worker thread and returns at once.
+  void Start(const TransferJob& job);
+
+  // True once no transfer runs or waits; false when `timeout` passed first.
+  bool WaitIdle(std::chrono::milliseconds timeout);
+
+  // Lets a running transfer finish within `grace`, then aborts it, and stops
+  // the worker thread. Safe to call more than once.
+  void Shutdown(std::chrono::milliseconds grace);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace ravelin
