@@ -1,6 +1,7 @@
 #pragma once
 // Runs the FTP transfers of upload passes on a worker thread, one at a time.
 #include <chrono>
+#include <cstdint>
 #include <memory>
 
 namespace ravelin {
@@ -27,6 +28,11 @@ class Uploader {
 
   // True once no transfer runs or waits; false when `timeout` passed first.
   bool WaitIdle(std::chrono::milliseconds timeout);
+
+  // How many transfers have ended, and whether the last one to end logged
+  // "Transfer complete.".
+  std::uint64_t FinishedTransfers() const;
+  bool LastTransferSucceeded() const;
 
   // Lets a running transfer finish within `grace`, then aborts it, and stops
   // the worker thread. Safe to call more than once.
