@@ -1,6 +1,13 @@
 #pragma once
 // The configuration dialog: FTP account, upload file name, interval, output
 // format and the local-only switch. Edits the settings block in place.
+#include <QDialog>
+#include <cstdint>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QRadioButton;
 class QTimer;
 class QWidget;
 
@@ -10,5 +17,39 @@ struct SettingsBlock;
 // Runs the dialog modally over `owner`. OK stores at once and stops/restarts
 // `upload_timer`; returns 1 for OK and 2 for Cancel (Escape, close box).
 int RunConfigurationDialog(QWidget* owner, SettingsBlock& settings, QTimer& upload_timer);
+
+// The period of the upload timer for `upload_interval` (> 0): the interval
+// times five minutes, formed in 64 bits; a period longer than a QTimer can
+// count (about 24.8 days) gives the longest one instead. 0 for values <= 0.
+int UploadTimerPeriodMs(std::int32_t upload_interval);
+
+// The dialog itself, usable without exec(): constructing it fills the
+// controls from the block (and stores the default upload file name when the
+// block has none); accept() stores and closes with 1, reject() closes with 2.
+class ConfigurationDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  ConfigurationDialog(QWidget* owner, SettingsBlock& settings, QTimer& upload_timer);
+
+  void accept() override;
+  void reject() override;
+
+ private:
+  void FollowFormat(char16_t last_char_upper, char16_t last_char_lower, const char16_t* ext);
+  int SelectedInterval() const;
+
+  SettingsBlock& settings_;
+  QTimer& upload_timer_;
+  QLineEdit* server_ = nullptr;
+  QLineEdit* user_ = nullptr;
+  QLineEdit* password_ = nullptr;
+  QLineEdit* file_name_ = nullptr;
+  QLineEdit* directory_ = nullptr;
+  QComboBox* interval_ = nullptr;
+  QCheckBox* local_only_ = nullptr;
+  QRadioButton* xml_ = nullptr;
+  QRadioButton* csv_ = nullptr;
+};
 
 }  // namespace ravelin

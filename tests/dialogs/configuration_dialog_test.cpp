@@ -1,0 +1,249 @@
+// The configuration dialog driven as a user would: controls reached by id,
+// results read from the settings block and the upload timer.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <climits>
+
+#include "dialog_test_support.h"
+#include "settings/configuration_dialog.h"
+#include "settings/dialog_controls.h"
+#include "settings/dialog_units.h"
+#include "settings/settings_block.h"
+
+using namespace ravelin;
+using ravelin::testing::NewBlock;
+
+namespace {
+
+QString Slot(const TextSlot& slot) { return SlotQString(slot); }
+
+}  // namespace
+
+class ConfigurationDialogTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void emptyFileNameGetsXmlDefaultEvenOnCancel() {
+    auto block = NewBlock();
+    block->OutputFormat = kOutputCsv;
+    SetSlotText(block->FtpServer, u"ftp.shop.example");
+    QTimer timer;
+    ConfigurationDialog dialog(nullptr, *block, timer);
+    QCOMPARE(FindControl<QLineEdit>(dialog, 1007)->text(), QStringLiteral("inventor.xml"));
+    QVERIFY(FindControl<QRadioButton>(dialog, 1052)->isChecked());
+    QVERIFY(!FindControl<QRadioButton>(dialog, 1051)->isChecked());
+
+    FindControl<QLineEdit>(dialog, 1000)->setText(QStringLiteral("typed.example"));
+    dialog.reject();
+    QCOMPARE(dialog.result(), 2);
+    QCOMPARE(Slot(block->UploadFileName), QStringLiteral("inventor.xml"));
+    QCOMPARE(Slot(block->FtpServer), QStringLiteral("ftp.shop.example"));
+    QCOMPARE(block->OutputFormat, kOutputCsv);
+    QVERIFY(!timer.isActive());
+  }
+
+  void formatButtonsChangeOnlyTheEdit_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("xml to csv") << "inventor.xml" << 1052 << "inventor.csv";
+    QTest::newRow("csv to xml") << "inventor.csv" << 1051 << "inventor.xml";
+    QTest::newRow("upper-case extension") << "STOCK.CSV" << 1051 << "STOCK.xml";
+    QTest::newRow("only the last character counts") << "shopl" << 1052 << "shcsv";
+    QTest::newRow("three characters left alone") << "xml" << 1052 << "xml";
+    QTest::newRow("other ending left alone") << "stock.txt" << 1052 << "stock.txt";
+    QTest::newRow("already the format") << "inventor.xml" << 1051 << "inventor.xml";
+  }
+  void formatButtonsChangeOnlyTheEdit() {
+    QFETCH(QString, name);
+    QFETCH(int, button);
+    QFETCH(QString, shown);
+    auto block = NewBlock();
+    SetSlotText(block->UploadFileName, u"stored.xml");
+    QTimer timer;
+    ConfigurationDialog dialog(nullptr, *block, timer);
+    auto* edit = FindControl<QLineEdit>(dialog, 1007);
+    edit->setText(name);
+    FindControl<QRadioButton>(dialog, button)->click();
+    QCOMPARE(edit->text(), shown);
+    QCOMPARE(Slot(block->UploadFileName), QStringLiteral("stored.xml"));
+  }
+
+  void formatButtonsBothWaysThenOk() {
+    auto block = NewBlock();
+    SetSlotText(block->UploadFileName, u"inventor.xml");
+    QTimer timer;
+    ConfigurationDialog dialog(nullptr, *block, timer);
+    auto* edit = FindControl<QLineEdit>(dialog, 1007);
+    FindControl<QRadioButton>(dialog, 1052)->click();
+    QCOMPARE(edit->text(), QStringLiteral("inventor.csv"));
+    FindControl<QRadioButton>(dialog, 1051)->click();
+    QCOMPARE(edit->text(), QStringLiteral("inventor.xml"));
+    FindControl<QRadioButton>(dialog, 1052)->click();
+    dialog.accept();
+    QCOMPARE(dialog.result(), 1);
+    QCOMPARE(Slot(block->UploadFileName), QStringLiteral("inventor.csv"));
+    QCOMPARE(block->OutputFormat, kOutputCsv);
+  }
+
+  // How OK treats the interval and the upload timer. `running` is the period
+  // the timer runs with before OK (0: stopped); a shorter one than the
+  // interval's stands for a countdown that has partly run. `choice` is the
+  // entry chosen (-1: none touched, -2: text typed into the list's field).
+  void okSetsIntervalAndTimer_data() {
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("running");
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("period");
+    QTest::newRow("same interval restarts") << 1 << 1234 << -1 << 1 << 300000;
+    QTest::newRow("20 minutes to Manual stops") << 4 << 1200000 << 0 << 0 << 0;
+    QTest::newRow("Manual to 5 minutes starts") << 0 << 0 << 1 << 1 << 300000;
+    QTest::newRow("typed text keeps old, restarts") << 3 << 1234 << -2 << 3 << 900000;
+    QTest::newRow("out of range kept, restarts") << 7 << 1234 << -1 << 7 << 2100000;
+    QTest::newRow("huge interval clamped") << INT_MAX << 1234 << -1 << INT_MAX << INT_MAX;
+    QTest::newRow("negative kept, stopped") << -1 << 1234 << -1 << -1 << 0;
+    QTest::newRow("out of range to 10 minutes") << 9 << 1234 << 2 << 2 << 600000;
+  }
+  void okSetsIntervalAndTimer() {
+    QFETCH(int, stored);
+    QFETCH(int, running);
+    QFETCH(int, choice);
+    QFETCH(int, interval);
+    QFETCH(int, period);
+    auto block = NewBlock();
+    block->UploadInterval = stored;
+    QTimer timer;
+    if (running > 0) timer.start(running);
+    ConfigurationDialog dialog(nullptr, *block, timer);
+    auto* list = FindControl<QComboBox>(dialog, 1002);
+    QCOMPARE(list->count(), 5);
+    QCOMPARE(list->currentIndex(), stored >= 0 && stored <= 4 ? stored : -1);
+    if (choice >= 0) list->setCurrentIndex(choice);
+    if (choice == -2) list->setEditText(QStringLiteral("7 minutes"));
+
+    dialog.accept();
+    QCOMPARE(dialog.result(), 1);
+    QCOMPARE(block->UploadInterval, interval);
+    QCOMPARE(timer.isActive(), period > 0);
+    if (period > 0) QCOMPARE(timer.interval(), period);
+    // Restarted: the countdown is back near its full period. (Near the
+    // longest period Qt's rounding of coarse timers overflows remainingTime.)
+    if (period > 0 && period < INT_MAX - 1000) {
+      QVERIFY2(timer.remainingTime() > period - 60000,
+               qPrintable(QString::number(timer.remainingTime())));
+    }
+  }
+
+  void typedEntryNameCountsAsThatEntry() {
+    auto block = NewBlock();
+    block->UploadInterval = 1;
+    QTimer timer;
+    ConfigurationDialog dialog(nullptr, *block, timer);
+    FindControl<QComboBox>(dialog, 1002)->setEditText(QStringLiteral("15 minutes"));
+    dialog.accept();
+    QCOMPARE(block->UploadInterval, 3);
+    QCOMPARE(timer.interval(), 900000);
+  }
+
+  void cancelLeavesTimerAndBlockAlone() {
+    auto block = NewBlock();
+    block->UploadInterval = 2;
+    QTimer timer;
+    timer.start(1234);
+    ConfigurationDialog dialog(nullptr, *block, timer);
+    FindControl<QComboBox>(dialog, 1002)->setCurrentIndex(0);
+    FindControl<QCheckBox>(dialog, 1008)->setChecked(true);
+    dialog.reject();
+    QCOMPARE(dialog.result(), 2);
+    QCOMPARE(block->UploadInterval, 2);
+    QCOMPARE(block->LocalOnly, 0);
+    QVERIFY(timer.isActive());
+    QCOMPARE(timer.interval(), 1234);
+  }
+
+  void okStoresTextsCutAndSwitchesAsZeroOrTwo() {
+    auto block = NewBlock();
+    block->LocalOnly = 5;     // any non-zero value shows checked
+    block->OutputFormat = 1;  // anything but 0 shows "CSV"
+    SetSlotText(block->FtpPassword, u"old");
+    QTimer timer;
+    ConfigurationDialog dialog(nullptr, *block, timer);
+    QVERIFY(FindControl<QCheckBox>(dialog, 1008)->isChecked());
+    QVERIFY(FindControl<QRadioButton>(dialog, 1052)->isChecked());
+    QCOMPARE(FindControl<QLineEdit>(dialog, 1006)->text(), QStringLiteral("old"));
+
+    const QString long_text = QString(299, QChar(u'a')) + QChar(u'z');
+    for (int id : {1000, 1001, 1006, 1007, 1003}) FindControl<QLineEdit>(dialog, id)->setText(long_text);
+    FindControl<QLineEdit>(dialog, 1001)->clear();
+    dialog.accept();
+    const QString cut = long_text.left(259);
+    QCOMPARE(Slot(block->FtpServer), cut);
+    QCOMPARE(Slot(block->FtpUserName), QString());
+    QCOMPARE(Slot(block->FtpPassword), cut);
+    QCOMPARE(Slot(block->UploadFileName), cut);
+    QCOMPARE(Slot(block->RemoteDirectory), cut);
+    QCOMPARE(block->LocalOnly, kSwitchOn);
+    QCOMPARE(block->OutputFormat, kOutputCsv);
+
+    ConfigurationDialog again(nullptr, *block, timer);
+    FindControl<QCheckBox>(again, 1008)->setChecked(false);
+    FindControl<QRadioButton>(again, 1051)->setChecked(true);
+    again.accept();
+    QCOMPARE(block->LocalOnly, kSwitchOff);
+    QCOMPARE(block->OutputFormat, kOutputXml);
+  }
+
+  void layoutFocusAndKeys() {
+    auto block = NewBlock();
+    SetSlotText(block->FtpPassword, u"secret");
+    QTimer timer;
+    ConfigurationDialog dialog(nullptr, *block, timer);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Ravelin configuration"));
+    const QFontMetrics fm = dialog.fontMetrics();
+    QCOMPARE(dialog.size(), DialogUnitSize(fm, 316, 332));
+    struct Placed { int id, x, y, w, h; };
+    for (const Placed& p : {Placed{1, 7, 298, 50, 26}, Placed{2, 259, 298, 50, 26},
+                            Placed{1000, 52, 17, 257, 14}, Placed{1001, 74, 51, 235, 14},
+                            Placed{1006, 74, 69, 235, 14}, Placed{1007, 74, 158, 235, 14},
+                            Placed{1003, 74, 87, 235, 14}, Placed{1008, 7, 202, 101, 10},
+                            Placed{1051, 249, 179, 29, 10}, Placed{1052, 249, 192, 29, 10}}) {
+      QCOMPARE(FindControl<QWidget>(dialog, p.id)->geometry(),
+               DialogUnitRect(fm, p.x, p.y, p.w, p.h));
+    }
+    QCOMPARE(FindControl<QWidget>(dialog, 1002)->geometry().topLeft(),
+             DialogUnitRect(fm, 74, 176, 141, 102).topLeft());
+
+    QCOMPARE(FindControl<QLineEdit>(dialog, 1006)->echoMode(), QLineEdit::Password);
+    auto* list = FindControl<QComboBox>(dialog, 1002);
+    QVERIFY(list->isEditable());
+    QCOMPARE(list->insertPolicy(), QComboBox::NoInsert);
+    const QStringList names{"Manual", "5 minutes", "10 minutes", "15 minutes", "20 minutes"};
+    for (int i = 0; i < names.size(); ++i) QCOMPARE(list->itemText(i), names[i]);
+
+    // Template order is the tab order; the radio buttons have no tab stop.
+    QCOMPARE(ravelin::testing::TabChainIds(dialog, 1),
+             (std::vector<int>{1, 2, 1000, 1001, 1006, 1007, 1002, 1003, 1008}));
+
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.focusWidget(), FindControl<QWidget>(dialog, 1000));
+    QTest::keyClick(FindControl<QLineEdit>(dialog, 1000), Qt::Key_Return);
+    QCOMPARE(dialog.result(), 1);
+    QVERIFY(!dialog.isVisible());
+
+    ConfigurationDialog second(nullptr, *block, timer);
+    second.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&second));
+    QTest::keyClick(FindControl<QLineEdit>(second, 1000), Qt::Key_Escape);
+    QCOMPARE(second.result(), 2);
+  }
+};
+
+QTEST_MAIN(ConfigurationDialogTest)
+#include "configuration_dialog_test.moc"
