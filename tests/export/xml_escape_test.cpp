@@ -30,6 +30,25 @@ TEST(XmlEscapeTest, Cases) {
   for (const auto& c : cases) EXPECT_EQ(Escape(c.in), c.out) << c.in;
 }
 
+// Every character that needs work, at every position of a text longer than
+// the blocks the escaper tests at once, among bytes that pass unchanged.
+TEST(XmlEscapeTest, SpecialCharactersAtEveryPosition) {
+  const struct {
+    char in;
+    std::string_view out;
+  } specials[] = {{'&', "&amp;"}, {'<', "&lt;"},  {'>', "&gt;"}, {'"', "&quot;"},
+                  {'\'', "&apos;"}, {'\x01', " "}, {'\x1F', " "}, {'\t', "\t"}};
+  const std::string plain = "ab\xE9\x80 cd\xFF~efgh12345";
+  for (const auto& sp : specials) {
+    for (std::size_t pos = 0; pos < plain.size(); ++pos) {
+      std::string in = plain;
+      in[pos] = sp.in;
+      const std::string expected = plain.substr(0, pos) + std::string(sp.out) + plain.substr(pos + 1);
+      EXPECT_EQ(Escape(in), expected) << "character " << int(sp.in) << " at " << pos;
+    }
+  }
+}
+
 TEST(XmlEscapeTest, WorstCaseGrowthFitsTheStatedRoom) {
   const std::string quotes(907, '"');
   std::string expected;
