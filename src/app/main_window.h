@@ -50,6 +50,8 @@ class MainWindow : public QMainWindow {
   void BringToFront();
 
   const Paths& paths() const { return paths_; }
+  SessionLog& log() const { return log_; }
+  SettingsBlock& settings() const { return settings_; }
   QTimer& upload_timer() { return upload_timer_; }
   LogView* log_view() const { return log_view_; }
   PictureButton* button(int command_id) const;
