@@ -1,0 +1,506 @@
+// The main window: layout, menu, accelerators, commands, picture buttons,
+// upload timer and the data steps of the start.
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTextBrowser>
+#include <QtTest>
+#include <climits>
+#include <memory>
+
+#include "app/command_ids.h"
+#include "app/help_launcher.h"
+#include "app/image_resources.h"
+#include "app/main_window.h"
+#include "app/picture_button.h"
+#include "log/log_view.h"
+#include "log/session_log.h"
+#include "settings/about_dialog.h"
+#include "settings/dialog_units.h"
+#include "settings/settings_block.h"
+#include "ui_test_support.h"
+#include "upload/uploader.h"
+
+namespace ravelin {
+
+using testing::ClickButton;
+using testing::DataFolderFixture;
+using testing::LogLines;
+using testing::ModalAnswerer;
+
+namespace {
+
+// A window over its own data folder, settings, log and uploader, destroyed in
+// the program's order (window first).
+struct Harness {
+  DataFolderFixture data;
+  SessionLog log;
+  std::unique_ptr<SettingsBlock> settings = std::make_unique<SettingsBlock>();
+  Uploader uploader{log};
+  std::unique_ptr<MainWindow> window = std::make_unique<MainWindow>(*settings, log, uploader);
+
+  ~Harness() {
+    window.reset();
+    uploader.Shutdown(std::chrono::seconds(1));
+  }
+  MainWindow::StartResult Start() { return window->Start(data.app_data(), data.working()); }
+};
+
+// A harness started over an inventory and a settings file: local-only,
+// help already shown, then changed by `edit`.
+std::unique_ptr<Harness> Started(const std::function<void(SettingsBlock&)>& edit = {}) {
+  auto h = std::make_unique<Harness>();
+  h->data.WriteInventory();
+  h->data.WriteSettings([&](SettingsBlock& b) {
+    b.LocalOnly = kSwitchOn;
+    b.HelpShown = kSwitchOn;
+    if (edit) edit(b);
+  });
+  if (h->Start() != MainWindow::StartResult::kStarted) return nullptr;
+  return h;
+}
+
+QAction* MenuAction(const MainWindow& window, int id) {
+  for (QAction* top : window.menuBar()->actions())
+    for (QAction* entry : top->menu()->actions())
+      if (entry->data().toInt() == id) return entry;
+  return nullptr;
+}
+
+// The visible help window, if any.
+QTextBrowser* HelpWindow() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QLatin1String("ravelinHelp") && w->isVisible()) return qobject_cast<QTextBrowser*>(w);
+  return nullptr;
+}
+
+bool SameImage(const QPixmap& a, const QPixmap& b) {
+  return a.toImage().convertToFormat(QImage::Format_ARGB32) == b.toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init();
+
+  void LayoutKeepsTheButtonsAndStretchesTheLog_data();
+  void LayoutKeepsTheButtonsAndStretchesTheLog();
+  void MenuHasTheEntriesInOrder();
+  void AcceleratorsOpenTheAboutDialog_data();
+  void AcceleratorsOpenTheAboutDialog();
+  void AboutDialogSitsAtTheClientCorner();
+  void ExitClosesTheWindow();
+  void ConfigurationLogsTheIntervalOnOkOnly_data();
+  void ConfigurationLogsTheIntervalOnOkOnly();
+  void ManualUploadRunsAPassEvenWhenManual_data();
+  void ManualUploadRunsAPassEvenWhenManual();
+  void SelectionDialogsOpenAndChangeNothingHere_data();
+  void SelectionDialogsOpenAndChangeNothingHere();
+  void HelpCommandShowsTheBook();
+  void UnknownCommandsDoNothing();
+  void PressedButtonShowsThePressedFace();
+  void UploadTimerFollowsTheInterval_data();
+  void UploadTimerFollowsTheInterval();
+  void TickRunsAPassOnlyWhileTheIntervalIsSet();
+  void StartWritesTheBanner();
+  void FirstStartShowsTheHelpOnce();
+  void SpecimenPageIsCopiedOnlyWhenMissing_data();
+  void SpecimenPageIsCopiedOnlyWhenMissing();
+  void RefusedStartTouchesNothing();
+  void BringToFrontRestoresAndActivates();
+
+ private:
+  testing::TempDir help_book_;
+};
+
+void MainWindowTest::initTestCase() {
+  testing::WriteFile(help_book_ / "index.html", "<html><body><h1>Fixture help</h1></body></html>");
+}
+
+void MainWindowTest::init() {
+  // A fresh launcher over the fixture book for every test.
+  SetHelpBookFolders({QString::fromStdString(help_book_.str())});
+}
+
+void MainWindowTest::LayoutKeepsTheButtonsAndStretchesTheLog_data() {
+  QTest::addColumn<QSize>("size");
+  QTest::newRow("initial") << QSize();
+  QTest::newRow("large") << QSize(1300, 950);
+  QTest::newRow("small") << QSize(420, 260);
+  QTest::newRow("narrower than the strip") << QSize(100, 500);
+}
+
+void MainWindowTest::LayoutKeepsTheButtonsAndStretchesTheLog() {
+  QFETCH(QSize, size);
+  Harness h;
+  MainWindow& w = *h.window;
+  QCOMPARE(w.size(), QSize(800, 600));
+  QCOMPARE(w.windowTitle(), QStringLiteral("Ravelin"));
+  w.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  if (size.isValid()) w.resize(size);
+  QTRY_COMPARE(w.client()->size(), w.centralWidget()->size());
+  const QSize client = w.client()->size();
+  QTRY_COMPARE(w.log_view()->geometry(), QRect(110, 0, std::max(0, client.width() - 110), client.height()));
+  const std::pair<int, int> tops[] = {{111, 32}, {113, 132}, {32774, 232}, {110, 332}};
+  for (const auto& [id, top] : tops) QCOMPARE(w.button(id)->geometry(), QRect(15, top, 80, 80));
+}
+
+void MainWindowTest::MenuHasTheEntriesInOrder() {
+  Harness h;
+  QStringList seen;
+  for (QAction* top : h.window->menuBar()->actions()) {
+    QVERIFY(top->menu() != nullptr);
+    for (QAction* entry : top->menu()->actions()) {
+      QVERIFY(!entry->isSeparator());
+      seen << QStringLiteral("%1 > %2 = %3").arg(top->text(), entry->text()).arg(entry->data().toInt());
+    }
+  }
+  const QStringList expected = {
+      "&File > E&xit = 106",
+      "Upload > Manual upload = 111",
+      "Configuration > Configuration = 32771",
+      "Configuration > XML field selection = 113",
+      "Configuration > XML tag names = 32774",
+      "&Help > Help = 32775",
+      "&Help > &About ... = 105",
+  };
+  QCOMPARE(seen, expected);
+  QCOMPARE(h.window->menuBar()->actions().size(), 4);
+}
+
+void MainWindowTest::AcceleratorsOpenTheAboutDialog_data() {
+  QTest::addColumn<int>("key");
+  QTest::addColumn<int>("modifiers");
+  QTest::addColumn<bool>("opens");
+  QTest::newRow("Alt ?") << int(Qt::Key_Question) << int(Qt::AltModifier) << true;
+  QTest::newRow("Alt Shift ? (US layout)") << int(Qt::Key_Question) << int(Qt::AltModifier | Qt::ShiftModifier)
+                                           << true;
+  QTest::newRow("Alt /") << int(Qt::Key_Slash) << int(Qt::AltModifier) << true;
+  QTest::newRow("Alt Shift / (layouts with / on Shift)")
+      << int(Qt::Key_Slash) << int(Qt::AltModifier | Qt::ShiftModifier) << true;
+  QTest::newRow("? alone") << int(Qt::Key_Question) << int(Qt::NoModifier) << false;
+  QTest::newRow("Ctrl /") << int(Qt::Key_Slash) << int(Qt::ControlModifier) << false;
+}
+
+void MainWindowTest::AcceleratorsOpenTheAboutDialog() {
+  QFETCH(int, key);
+  QFETCH(int, modifiers);
+  QFETCH(bool, opens);
+  Harness h;
+  h.window->show();
+  h.window->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+  ModalAnswerer answer([](QWidget* dialog) { ClickButton(dialog, QStringLiteral("OK")); });
+  QTest::keyClick(h.window.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+  QCOMPARE(answer.answered(), opens);
+  if (opens) QCOMPARE(answer.title(), QStringLiteral("About Ravelin"));
+}
+
+void MainWindowTest::AboutDialogSitsAtTheClientCorner() {
+  Harness h;
+  h.window->show();
+  QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+  QPoint at;
+  QSize size;
+  QSize picture;
+  QStringList texts;
+  ModalAnswerer answer([&](QWidget* dialog) {
+    at = dialog->pos();
+    size = dialog->size();
+    picture = dialog->findChild<QLabel*>(QStringLiteral("picture"))->pixmap().size();
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+      if (!label->text().isEmpty()) texts << label->text();
+    QTest::keyClick(dialog, Qt::Key_Escape);
+  });
+  MenuAction(*h.window, kCmdAbout)->trigger();
+  QVERIFY(answer.answered());
+  QCOMPARE(at, h.window->client()->mapToGlobal(QPoint(0, 0)));
+  AboutDialog probe;
+  QCOMPARE(size, DialogUnitSize(QFontMetrics(probe.font()), 236, 116));
+  QCOMPARE(picture, QSize(130, 98));
+  QVERIFY(texts.contains(QStringLiteral("Version 2.0")));
+  QCOMPARE(texts.size(), 4);
+
+  ModalAnswerer ok([](QWidget* dialog) { ClickButton(dialog, QStringLiteral("OK")); });
+  QCOMPARE(RunAboutDialog(h.window.get()), 1);
+  ModalAnswerer escape([](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+  QCOMPARE(RunAboutDialog(h.window.get()), 2);
+}
+
+void MainWindowTest::ExitClosesTheWindow() {
+  Harness h;
+  h.window->show();
+  QSignalSpy closed(h.window.get(), &MainWindow::closed);
+  MenuAction(*h.window, kCmdExit)->trigger();
+  QCOMPARE(closed.count(), 1);
+  QVERIFY(!h.window->isVisible());
+}
+
+void MainWindowTest::ConfigurationLogsTheIntervalOnOkOnly_data() {
+  QTest::addColumn<int>("id");
+  QTest::addColumn<bool>("by_button");
+  QTest::addColumn<QString>("answer");
+  QTest::addColumn<QStringList>("added");
+  const QStringList lines = {"Upload frequency:", "15 minutes", "  "};
+  QTest::newRow("menu OK") << kCmdConfiguration << false << "OK" << lines;
+  QTest::newRow("button OK") << kCmdConfigurationButton << true << "OK" << lines;
+  QTest::newRow("menu Cancel") << kCmdConfiguration << false << "Cancel" << QStringList();
+  QTest::newRow("button Cancel") << kCmdConfigurationButton << true << "Cancel" << QStringList();
+}
+
+void MainWindowTest::ConfigurationLogsTheIntervalOnOkOnly() {
+  QFETCH(int, id);
+  QFETCH(bool, by_button);
+  QFETCH(QString, answer);
+  QFETCH(QStringList, added);
+  auto h = Started([](SettingsBlock& b) { b.UploadInterval = 3; });
+  QVERIFY(h);
+  h->window->show();
+  const QStringList before = LogLines(h->log);
+  ModalAnswerer answerer([&](QWidget* dialog) { QVERIFY(ClickButton(dialog, answer)); });
+  if (by_button)
+    QTest::mouseClick(h->window->button(id), Qt::LeftButton);
+  else
+    MenuAction(*h->window, id)->trigger();
+  QVERIFY(answerer.answered());
+  QCOMPARE(answerer.title(), QStringLiteral("Ravelin configuration"));
+  QCOMPARE(LogLines(h->log).mid(before.size()), added);
+}
+
+void MainWindowTest::ManualUploadRunsAPassEvenWhenManual_data() {
+  QTest::addColumn<bool>("by_button");
+  QTest::newRow("menu") << false;
+  QTest::newRow("button") << true;
+}
+
+void MainWindowTest::ManualUploadRunsAPassEvenWhenManual() {
+  QFETCH(bool, by_button);
+  auto h = Started([](SettingsBlock& b) { b.UploadInterval = 0; });
+  QVERIFY(h);
+  h->window->show();
+  const std::string export_file = h->data.paths().DataFolder + "/inventor.xml";
+  QVERIFY(!h->data.Exists(export_file));
+  if (by_button)
+    QTest::mouseClick(h->window->button(kCmdManualUpload), Qt::LeftButton);
+  else
+    MenuAction(*h->window, kCmdManualUpload)->trigger();
+  QVERIFY(LogLines(h->log).contains(QStringLiteral("Local file produced.")));
+  QVERIFY(testing::ReadFile(export_file).find("Item 3") != std::string::npos);
+}
+
+void MainWindowTest::SelectionDialogsOpenAndChangeNothingHere_data() {
+  QTest::addColumn<int>("id");
+  QTest::addColumn<bool>("by_button");
+  QTest::addColumn<QString>("answer");
+  QTest::addColumn<QString>("title");
+  QTest::newRow("fields, menu") << kCmdFieldSelection << false << "OK" << "Selection";
+  QTest::newRow("fields, button") << kCmdFieldSelection << true << "Cancel" << "Selection";
+  QTest::newRow("tag names, menu") << kCmdTagNames << false << "Cancel" << "XML tag field output names";
+  QTest::newRow("tag names, button, Defaults") << kCmdTagNames << true << "Defaults"
+                                              << "XML tag field output names";
+}
+
+void MainWindowTest::SelectionDialogsOpenAndChangeNothingHere() {
+  QFETCH(int, id);
+  QFETCH(bool, by_button);
+  QFETCH(QString, answer);
+  QFETCH(QString, title);
+  auto h = Started();
+  QVERIFY(h);
+  h->window->show();
+  const QStringList before = LogLines(h->log);
+  ModalAnswerer answerer([&](QWidget* dialog) { QVERIFY(ClickButton(dialog, answer)); });
+  if (by_button)
+    QTest::mouseClick(h->window->button(id), Qt::LeftButton);
+  else
+    MenuAction(*h->window, id)->trigger();
+  QVERIFY(answerer.answered());
+  QCOMPARE(answerer.title(), title);
+  QCOMPARE(LogLines(h->log), before);
+  QVERIFY(h->window->isVisible());
+}
+
+void MainWindowTest::HelpCommandShowsTheBook() {
+  Harness h;
+  QVERIFY(HelpWindow() == nullptr);
+  MenuAction(*h.window, kCmdHelp)->trigger();
+  QTextBrowser* help = HelpWindow();
+  QVERIFY(help != nullptr);
+  QVERIFY(help->source().toLocalFile().endsWith(QLatin1String("/index.html")));
+  QVERIFY(help->toPlainText().contains(QLatin1String("Fixture help")));
+}
+
+void MainWindowTest::UnknownCommandsDoNothing() {
+  auto h = Started();
+  QVERIFY(h);
+  h->window->show();
+  const QStringList before = LogLines(h->log);
+  const std::string settings_before(reinterpret_cast<const char*>(h->settings.get()), sizeof(SettingsBlock));
+  for (const int id : {0, 4, 104, 107, 109, 112, 32772, 32773, 65535, -1}) h->window->Command(id);
+  QCOMPARE(LogLines(h->log), before);
+  QCOMPARE(std::string(reinterpret_cast<const char*>(h->settings.get()), sizeof(SettingsBlock)), settings_before);
+  QVERIFY(QApplication::activeModalWidget() == nullptr);
+  QVERIFY(HelpWindow() == nullptr);
+  QVERIFY(h->window->isVisible());
+}
+
+void MainWindowTest::PressedButtonShowsThePressedFace() {
+  Harness h;
+  h.window->show();
+  QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+  const QPixmap pressed = LoadImageResource(kImagePressed);
+  const std::pair<int, int> faces[] = {{110, 130}, {111, 132}, {113, 135}, {32774, 138}};
+  for (const auto& [id, face] : faces) {
+    PictureButton* button = h.window->button(id);
+    QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+    QVERIFY(SameImage(button->current_face(), LoadImageResource(face)));
+    button->setDown(true);
+    QVERIFY(SameImage(button->current_face(), pressed));
+    // What is painted is that face, whole, over the button.
+    const QImage shown = button->grab().toImage();
+    QCOMPARE(shown.pixelColor(40, 40), pressed.toImage().pixelColor(40, 40));
+    button->setDown(false);
+    QVERIFY(SameImage(button->current_face(), LoadImageResource(face)));
+    QCOMPARE(button->grab().toImage().pixelColor(40, 20), LoadImageResource(face).toImage().pixelColor(40, 20));
+  }
+}
+
+void MainWindowTest::UploadTimerFollowsTheInterval_data() {
+  QTest::addColumn<int>("interval");
+  QTest::addColumn<bool>("active");
+  QTest::addColumn<int>("period");
+  QTest::addColumn<QString>("name");
+  QTest::newRow("Manual") << 0 << false << 0 << "Manual";
+  QTest::newRow("15 minutes") << 3 << true << 900000 << "15 minutes";
+  QTest::newRow("out of the list, positive") << 6 << true << 1800000 << "Manual";
+  QTest::newRow("negative") << -1 << false << 0 << "Manual";
+  QTest::newRow("too long for a timer") << INT_MAX << true << INT_MAX << "Manual";
+}
+
+void MainWindowTest::UploadTimerFollowsTheInterval() {
+  QFETCH(int, interval);
+  QFETCH(bool, active);
+  QFETCH(int, period);
+  QFETCH(QString, name);
+  auto h = Started([&](SettingsBlock& b) { b.UploadInterval = interval; });
+  QVERIFY(h);
+  QCOMPARE(h->window->upload_timer().isActive(), active);
+  if (active) QCOMPARE(h->window->upload_timer().interval(), period);
+  QCOMPARE(LogLines(h->log).value(7), name);
+}
+
+void MainWindowTest::TickRunsAPassOnlyWhileTheIntervalIsSet() {
+  auto h = Started([](SettingsBlock& b) { b.UploadInterval = 6; });
+  QVERIFY(h);
+  h->window->OnUploadTimer();
+  QCOMPARE(LogLines(h->log).count(QStringLiteral("Local file produced.")), 1);
+  h->settings->UploadInterval = 0;  // as after the configuration switched to "Manual"
+  const int lines = h->log.LineCount();
+  h->window->OnUploadTimer();
+  QCOMPARE(h->log.LineCount(), lines);
+  h->settings->UploadInterval = -2;  // any value but 0 runs a pass on a tick
+  h->window->OnUploadTimer();
+  QCOMPARE(LogLines(h->log).count(QStringLiteral("Local file produced.")), 2);
+}
+
+void MainWindowTest::StartWritesTheBanner() {
+  auto h = std::make_unique<Harness>();
+  h->data.WriteInventory();
+  h->data.WriteSettings([](SettingsBlock& b) {
+    b.UploadInterval = 2;
+    b.HelpShown = kSwitchOn;
+  });
+  const LocalDateTime at{2026, 12, 6, 0, 9, 5};
+  h->log.SetTimeSource([at] { return at; });
+  QCOMPARE(h->Start(), MainWindow::StartResult::kStarted);
+  const QString stamp = QString::fromStdU16String(FormatTimestamp(at));
+  const QStringList expected = {"  ", "Live website inventory utility for Tillbook", "  ", "Session start:", stamp,
+                                "  ", "Upload frequency:", "10 minutes", "  "};
+  QCOMPARE(LogLines(h->log), expected);
+}
+
+void MainWindowTest::FirstStartShowsTheHelpOnce() {
+  Harness h;
+  h.data.WriteInventory();  // no settings file: a first start
+  QCOMPARE(h.Start(), MainWindow::StartResult::kStarted);
+  QCOMPARE(h.settings->HelpShown, kSwitchOn);
+  QCOMPARE(QString::fromStdU16String(std::u16string(SlotText(h.settings->TagNames[0]))), QStringLiteral("item"));
+  QCOMPARE(LogLines(h.log).value(7), QStringLiteral("Manual"));
+  QVERIFY(!h.window->upload_timer().isActive());
+  QTextBrowser* help = HelpWindow();
+  QVERIFY(help != nullptr);
+  help->close();
+
+  Harness again;
+  again.data.WriteInventory();
+  again.data.WriteSettings([](SettingsBlock& b) { b.HelpShown = kSwitchOn; });
+  QCOMPARE(again.Start(), MainWindow::StartResult::kStarted);
+  QVERIFY(HelpWindow() == nullptr);
+}
+
+void MainWindowTest::SpecimenPageIsCopiedOnlyWhenMissing_data() {
+  QTest::addColumn<bool>("page_there");
+  QTest::addColumn<bool>("source_there");
+  QTest::addColumn<QString>("expected");  // the page afterwards; empty: none
+  QTest::newRow("missing, source there") << false << true << "<p>source</p>";
+  QTest::newRow("there, another in the source") << true << true << "<p>own</p>";
+  QTest::newRow("missing, no source") << false << false << "";
+}
+
+void MainWindowTest::SpecimenPageIsCopiedOnlyWhenMissing() {
+  QFETCH(bool, page_there);
+  QFETCH(bool, source_there);
+  QFETCH(QString, expected);
+  Harness h;
+  h.data.WriteInventory();
+  h.data.WriteSettings([](SettingsBlock& b) { b.HelpShown = kSwitchOn; });
+  const std::string page = h.data.paths().SpecimenPagePath;
+  if (page_there) testing::WriteFile(page, "<p>own</p>");
+  if (source_there) testing::WriteFile(h.data.working() + "/inventor.htm", "<p>source</p>");
+  QCOMPARE(h.Start(), MainWindow::StartResult::kStarted);
+  QCOMPARE(h.data.Exists(page), !expected.isEmpty());
+  QCOMPARE(QString::fromStdString(testing::ReadFile(page)), expected);
+  // No temporary file is left beside the page.
+  int files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(h.data.paths().DataFolder)) ++files;
+  QCOMPARE(files, 2 + (expected.isEmpty() ? 0 : 1));  // inventory, settings, page
+}
+
+void MainWindowTest::RefusedStartTouchesNothing() {
+  Harness h;  // no inventory file
+  h.data.WriteSettings([](SettingsBlock& b) { b.UploadInterval = 3; });
+  testing::WriteFile(h.data.working() + "/inventor.htm", "<p>source</p>");
+  QCOMPARE(h.Start(), MainWindow::StartResult::kRefused);
+  QCOMPARE(h.log.LineCount(), 0);
+  QVERIFY(!h.window->upload_timer().isActive());
+  QCOMPARE(h.settings->UploadInterval, 0);  // nothing was loaded
+  QCOMPARE(h.settings->HelpShown, 0);
+  QVERIFY(!h.data.Exists(h.data.paths().SpecimenPagePath));
+  QVERIFY(HelpWindow() == nullptr);
+
+  // A folder where the inventory file should be does not count as one.
+  std::filesystem::create_directory(h.data.paths().InventoryPath);
+  QCOMPARE(h.Start(), MainWindow::StartResult::kRefused);
+}
+
+void MainWindowTest::BringToFrontRestoresAndActivates() {
+  Harness h;
+  h.window->showMinimized();
+  QVERIFY(QTest::qWaitForWindowExposed(h.window.get()) || h.window->isMinimized());
+  h.window->BringToFront();
+  QVERIFY(!h.window->isMinimized());
+  QVERIFY(h.window->isVisible());
+  QTRY_VERIFY(h.window->isActiveWindow());
+}
+
+}  // namespace ravelin
+
+QTEST_MAIN(ravelin::MainWindowTest)
+#include "main_window_test.moc"

@@ -1,0 +1,121 @@
+#pragma once
+// Helpers of the window tests: a data folder under a temporary per-user
+// folder, and a way to answer the modal dialog a command opens.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/paths.h"
+#include "log/session_log.h"
+#include "settings/settings_block.h"
+#include "support/record_builder.h"
+#include "support/temp_dir.h"
+
+namespace ravelin::testing {
+
+// A per-user folder with the data folder in it, and a working folder to start
+// from. Nothing is in the data folder until a test puts it there.
+class DataFolderFixture {
+ public:
+  DataFolderFixture() : app_data_(root_ / "config"), working_(root_ / "cwd") {
+    paths_ = DerivePaths(app_data_);
+    std::filesystem::create_directories(paths_.DataFolder);
+    std::filesystem::create_directories(working_);
+  }
+
+  const std::string& app_data() const { return app_data_; }
+  const std::string& working() const { return working_; }
+  const Paths& paths() const { return paths_; }
+  std::string root() const { return root_.str(); }
+
+  // An inventory of `items` live records numbered 1..items.
+  void WriteInventory(int items = 3) {
+    std::string bytes;
+    for (int i = 1; i <= items; ++i)
+      bytes += RecordBuilder().Number(i).Text("description", "Item " + std::to_string(i)).bytes();
+    WriteFile(paths_.InventoryPath, bytes);
+  }
+
+  // A settings file: the defaults of a first start, changed by `edit`.
+  void WriteSettings(const std::function<void(SettingsBlock&)>& edit) {
+    auto block = std::make_unique<SettingsBlock>();
+    LoadDefaultTagNames(*block);
+    edit(*block);
+    WriteFile(paths_.SettingsPath,
+              std::string_view(reinterpret_cast<const char*>(block.get()), sizeof(SettingsBlock)));
+  }
+
+  bool Exists(const std::string& path) const { return std::filesystem::exists(path); }
+
+ private:
+  TempDir root_;
+  std::string app_data_;
+  std::string working_;
+  Paths paths_;
+};
+
+// The lines of a session log.
+inline QStringList LogLines(const SessionLog& log) {
+  QStringList lines;
+  log.VisitLines(0, LOG_MAX_LINES, [&](int, std::u16string_view text) {
+    lines << QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+  });
+  return lines;
+}
+
+// Watches the event loop for the next modal widget and hands it to `answer`,
+// which must close it; a dialog left open is rejected. Make it before the
+// call that opens the dialog.
+class ModalAnswerer {
+ public:
+  explicit ModalAnswerer(std::function<void(QWidget*)> answer) : answer_(std::move(answer)) {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+    timer_.start();
+  }
+
+  bool answered() const { return answered_; }
+  const QString& title() const { return title_; }
+
+ private:
+  void Poll() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr) {
+      if (++polls_ > 3000) timer_.stop();  // none came: the call did not open one
+      return;
+    }
+    timer_.stop();
+    answered_ = true;
+    title_ = modal->windowTitle();
+    answer_(modal);
+    if (auto* dialog = qobject_cast<QDialog*>(modal); dialog != nullptr && dialog->isVisible())
+      dialog->reject();
+  }
+
+  std::function<void(QWidget*)> answer_;
+  QTimer timer_;
+  int polls_ = 0;
+  bool answered_ = false;
+  QString title_;
+};
+
+// Clicks the button of `dialog` whose text, without its mnemonic mark, is
+// `text`; false when there is none.
+inline bool ClickButton(QWidget* dialog, const QString& text) {
+  for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+    if (QString(button->text()).remove(QLatin1Char('&')) == text) {
+      button->click();
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace ravelin::testing
