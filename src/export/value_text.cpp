@@ -79,6 +79,21 @@ char* FormatPrice(char* out, double value) {
   if (std::signbit(value)) *out++ = '-';
   const double a = std::fabs(value);
 
+  // Fast path for the usual price: the double nearest to a whole number of
+  // cents below 10^12. Its 17-digit form lies within 10^-4 of those cents,
+  // so both rounding steps give exactly them.
+  if (a < 1e12) {
+    const double cents = std::nearbyint(a * 100.0);
+    if (cents / 100.0 == a) {
+      const auto k = static_cast<std::uint64_t>(cents);
+      out = std::to_chars(out, out + kMaxNumberText, k / 100).ptr;
+      *out++ = '.';
+      *out++ = static_cast<char>('0' + (k / 10) % 10);
+      *out++ = static_cast<char>('0' + k % 10);
+      return out;
+    }
+  }
+
   // Step 1: 17 significant digits d[0..16], the value being d0.d1...d16 x 10^exp10.
   char digits[kSigDigits];
   int exp10 = 0;
