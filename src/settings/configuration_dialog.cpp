@@ -43,7 +43,7 @@ ConfigurationDialog::ConfigurationDialog(QWidget* owner, SettingsBlock& settings
   password_ = AddEdit(*this, 1006, 74, 69, 235, 14);
   password_->setEchoMode(QLineEdit::Password);
   file_name_ = AddEdit(*this, 1007, 74, 158, 235, 14);
-  AddLabel(*this, QStringLiteral("For example ftp.myshop.example"), 63, 34, 111, 8);
+  AddLabel(*this, QStringLiteral("For example ftp.example.com"), 63, 34, 111, 8);
   AddLabel(*this, QStringLiteral("Upload interval"), 7, 178, 59, 8);
 
   interval_ = new QComboBox(this);

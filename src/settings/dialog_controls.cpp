@@ -30,7 +30,10 @@ void SetControlId(QWidget& control, int id) {
 
 void SetUpDialogFrame(QDialog& dialog, const QString& caption, int w, int h) {
   dialog.setWindowTitle(caption);
-  dialog.setFont(QApplication::font());
+  QFont font = QApplication::font();
+  font.setPointSizeF(kDialogFontPointSize);
+  font.setLetterSpacing(QFont::AbsoluteSpacing, kDialogLetterSpacingPx);
+  dialog.setFont(font);
   dialog.setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   dialog.setFixedSize(DialogUnitSize(dialog.fontMetrics(), w, h));
 }

@@ -35,8 +35,16 @@ T* FindControl(const QWidget& dialog, int id) {
   return dialog.findChild<T*>(ControlName(id));
 }
 
-// Sets caption, dialog font (the application font) and the fixed client size
-// of w x h dialog units; no context-help button.
+// The dialogs' font: the application font at 8 points, the size the control
+// rectangles were laid out for, with its letters drawn 0.2 pixels closer. The
+// usual Linux sans-serif face (DejaVu Sans) runs wider than the face the
+// rectangles were made for; so tightened, every label and box text fits its
+// rectangle, while the dialog units (measured with the same font) keep their
+// size.
+inline constexpr qreal kDialogFontPointSize = 8;
+inline constexpr qreal kDialogLetterSpacingPx = -0.2;
+
+// Sets caption, dialog font (see above) and the fixed client size of w x h dialog units; no context-help button.
 void SetUpDialogFrame(QDialog& dialog, const QString& caption, int w, int h);
 
 // Places `control` at (x, y, w, h) dialog units of its parent, measured with
