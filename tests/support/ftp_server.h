@@ -1,0 +1,144 @@
+#pragma once
+// A real FTP server (pyftpdlib) on a free port of 127.0.0.1, started for one
+// test and stopped when it ends. Its files live in a TempDir:
+//   <root>/home        the user's login folder, with the subfolder "sub"
+//   <root>/received    a copy of each completely received upload: 1, 2, ...
+//   <root>/gate        (gate mode) STOR waits until this file exists
+//   <root>/stor-waiting  (gate mode) exists once a STOR is waiting at the gate
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <netinet/in.h>
+#include <poll.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+#ifndef RAVELIN_FTP_SERVER_SCRIPT
+#error "RAVELIN_FTP_SERVER_SCRIPT must name tests/support/ftp_server.py"
+#endif
+
+extern char** environ;
+
+namespace ravelin::testing {
+
+// A port of 127.0.0.1 on which nothing listens (bound once, then released).
+inline int UnusedLoopbackPort() {
+  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+    throw std::runtime_error("no free port");
+  ::close(s);
+  return ntohs(a.sin_port);
+}
+
+class FtpServer {
+ public:
+  enum class Mode { kNormal, kReadOnly, kSilent, kGate };
+  struct Options {
+    Mode mode = Mode::kNormal;
+    bool anonymous = false;  // also accept the anonymous login
+  };
+  static constexpr const char* kUser = "shop";
+  static constexpr const char* kPassword = "s3cret pass";
+
+  FtpServer() : FtpServer(Options{}) {}
+  explicit FtpServer(Options options) {
+    std::filesystem::create_directories(dir_.path() / "home" / "sub");
+    std::filesystem::create_directories(dir_.path() / "received");
+    const char* modes[] = {"normal", "readonly", "silent", "gate"};
+    std::vector<std::string> args = {"/usr/bin/python3", RAVELIN_FTP_SERVER_SCRIPT,
+                                     "--home",           home(),
+                                     "--user",           kUser,
+                                     "--password",       kPassword,
+                                     "--mode",           modes[static_cast<int>(options.mode)],
+                                     "--received",       dir_ / "received"};
+    if (options.anonymous) args.push_back("--anonymous");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    const int rc = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (rc != 0) {
+      ::close(out[0]);
+      throw std::runtime_error("cannot start the FTP server");
+    }
+    std::string line;
+    char c;
+    pollfd p{out[0], POLLIN, 0};
+    while (line.find('\n') == std::string::npos && ::poll(&p, 1, 30000) > 0 && ::read(out[0], &c, 1) == 1)
+      line += c;
+    ::close(out[0]);
+    port_ = std::atoi(line.c_str());
+    if (port_ <= 0) {
+      Stop();
+      throw std::runtime_error("the FTP server did not report its port");
+    }
+  }
+  ~FtpServer() { Stop(); }
+  FtpServer(const FtpServer&) = delete;
+  FtpServer& operator=(const FtpServer&) = delete;
+
+  int port() const { return port_; }
+  // The FtpServer setting that reaches this server.
+  std::u16string address() const {
+    const std::string a = "127.0.0.1:" + std::to_string(port_);
+    return std::u16string(a.begin(), a.end());
+  }
+  std::string home() const { return dir_ / "home"; }
+  std::string received(int n) const { return dir_ / ("received/" + std::to_string(n)); }
+  int received_count() const {
+    int n = 0;
+    while (std::filesystem::exists(received(n + 1))) ++n;
+    return n;
+  }
+
+  // Gate mode: true once a STOR waits at the gate (false after `timeout`).
+  bool WaitForStoreAtGate(std::chrono::milliseconds timeout = std::chrono::seconds(30)) const {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!std::filesystem::exists(dir_ / "stor-waiting")) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
+  void OpenGate() const { WriteFile(dir_ / "gate", ""); }
+
+ private:
+  void Stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+  }
+
+  TempDir dir_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+}  // namespace ravelin::testing

@@ -1,0 +1,179 @@
+// The FTP transfer against a real FTP server on 127.0.0.1.
+#include "upload/ftp_transfer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <random>
+
+#include "support/ftp_server.h"
+#include "support/temp_dir.h"
+#include "upload/log_lines.h"
+
+namespace ravelin {
+namespace {
+
+using testing::Entries;
+using testing::FtpServer;
+using testing::LogLines;
+using testing::ReadFile;
+using testing::Stamp;
+using testing::TempDir;
+using testing::WriteFile;
+using Lines = std::vector<std::string>;
+
+constexpr TransferTimeouts kShort{std::chrono::milliseconds(1000), std::chrono::milliseconds(1000),
+                                  std::chrono::milliseconds(2000)};
+
+std::string BinaryContent(std::size_t size) {
+  std::mt19937 rng(7);
+  std::string s(size, '\0');
+  for (auto& c : s) c = static_cast<char>(rng());
+  s.replace(0, 6, std::string("\r\n\0\xff\n\r", 6));  // bytes a text-mode transfer would change
+  return s;
+}
+
+struct Fixture {
+  TempDir data;
+  SessionLog log;
+  TransferJob job;
+
+  explicit Fixture(const FtpServer* server) {
+    testing::UseFixedTime(log);
+    job.DataFolder = data.str();
+    job.UploadFileName = u"inventor.xml";
+    if (server != nullptr) {
+      job.FtpServer = server->address();
+      job.FtpUserName = u"shop";
+      job.FtpPassword = u"s3cret pass";
+    }
+  }
+  TransferOutcome Run(const TransferTimeouts& t = kShort) { return FtpTransfer(job, log, t); }
+};
+
+TEST(FtpTransfer, StoresTheFileByteForByteUnderItsNameInTheDirectoryAsTyped) {
+  FtpServer server;
+  std::filesystem::create_directories(server.home() + "/my shop");
+  // Longer than the remote file it replaces, and several upload buffers long.
+  const std::string content = BinaryContent(3 * 1024 * 1024 + 17);
+  WriteFile(server.home() + "/my shop/stock #1?.xml", std::string(5 * 1024 * 1024, 'x'));
+
+  Fixture f(&server);
+  f.job.RemoteDirectory = u"/my shop";
+  f.job.UploadFileName = u"stock #1?.xml";
+  WriteFile(f.data / "stock #1?.xml", content);
+
+  EXPECT_EQ(f.Run(), TransferOutcome::kComplete);
+  EXPECT_EQ(LogLines(f.log), (Lines{Stamp(), "Transfer complete.", "  "}));
+  EXPECT_TRUE(ReadFile(server.home() + "/my shop/stock #1?.xml") == content);
+}
+
+TEST(FtpTransfer, WithoutDirectoryStoresInTheLoginFolder) {
+  FtpServer server;
+  Fixture f(&server);
+  WriteFile(f.data / "inventor.xml", "<document/>\r\n");
+  EXPECT_EQ(f.Run(), TransferOutcome::kComplete);
+  EXPECT_EQ(ReadFile(server.home() + "/inventor.xml"), "<document/>\r\n");
+}
+
+// Every failure ends in the record of the step that failed, and never hangs.
+struct FailureCase {
+  const char* name;
+  std::optional<FtpServer::Mode> server;  // none: nothing listens
+  bool anonymous_server = false;
+  std::function<void(TransferJob&)> edit;
+  TransferOutcome outcome;
+  Lines lines;  // "@" stands for the time-stamp line
+};
+
+class FtpTransferFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(FtpTransferFailure, LogsTheRecordOfTheFailedStep) {
+  const FailureCase& c = GetParam();
+  std::optional<FtpServer> server;
+  if (c.server) server.emplace(FtpServer::Options{*c.server, c.anonymous_server});
+  Fixture f(server ? &*server : nullptr);
+  if (!server) f.job.FtpServer = u"127.0.0.1:" + Utf8ToUtf16(std::to_string(testing::UnusedLoopbackPort()));
+  WriteFile(f.data / "inventor.xml", "new");
+  if (server) WriteFile(server->home() + "/inventor.xml", "old");
+  c.edit(f.job);
+
+  EXPECT_EQ(f.Run(), c.outcome);
+  Lines expected = c.lines;
+  for (auto& l : expected) {
+    if (l == "@") l = Stamp();
+  }
+  EXPECT_EQ(LogLines(f.log), expected);
+  // Nothing was stored: the remote file is the one that was there.
+  if (server) {
+    EXPECT_EQ(ReadFile(server->home() + "/inventor.xml"), "old");
+  }
+}
+
+const std::u16string kLongDirectory(173, u'd');
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, FtpTransferFailure,
+    ::testing::Values(
+        FailureCase{"EmptyServer", std::nullopt, false, [](TransferJob& j) { j.FtpServer.clear(); },
+                    TransferOutcome::kNoServer,
+                    {"@", "Please specify the FTP server in the configuration.", "  "}},
+        FailureCase{"NothingListens", std::nullopt, false, [](TransferJob&) {},
+                    TransferOutcome::kConnectFailed, {"@", "Internet ftp connect error 7", "  "}},
+        FailureCase{"ServerTextNoHostName", std::nullopt, false,
+                    [](TransferJob& j) { j.FtpServer = u"127.0.0.1/evil"; }, TransferOutcome::kConnectFailed,
+                    {"@", "Internet ftp connect error 6", "  "}},
+        FailureCase{"WrongPassword", FtpServer::Mode::kNormal, false,
+                    [](TransferJob& j) { j.FtpPassword = u"wrong"; }, TransferOutcome::kConnectFailed,
+                    {"@", "Internet ftp connect error 67", "  "}},
+        // An empty user name is sent as stored, not replaced by "anonymous",
+        // which this server would accept.
+        FailureCase{"EmptyUserIsNotAnonymous", FtpServer::Mode::kNormal, true,
+                    [](TransferJob& j) {
+                      j.FtpUserName.clear();
+                      j.FtpPassword.clear();
+                    },
+                    TransferOutcome::kConnectFailed, {"@", "Internet ftp connect error 67", "  "}},
+        FailureCase{"PasswordWithLineBreak", FtpServer::Mode::kNormal, false,
+                    [](TransferJob& j) { j.FtpPassword = u"s3cret pass\r\nDELE inventor.xml"; },
+                    TransferOutcome::kConnectFailed, {"@", "Internet ftp connect error 67", "  "}},
+        FailureCase{"SilentServer", FtpServer::Mode::kSilent, false, [](TransferJob&) {},
+                    TransferOutcome::kConnectFailed, {"@", "Internet ftp connect error 28", "  "}},
+        FailureCase{"MissingDirectory", FtpServer::Mode::kNormal, false,
+                    [](TransferJob& j) { j.RemoteDirectory = u"no such\\dir"; },
+                    TransferOutcome::kDirectoryFailed,
+                    {"Unable to set directory to no such\\dir", "Reported error 550", "  "}},
+        FailureCase{"LongDirectoryLineIsDropped", FtpServer::Mode::kNormal, false,
+                    [](TransferJob& j) { j.RemoteDirectory = kLongDirectory; },
+                    TransferOutcome::kDirectoryFailed, {"Reported error 550", "  "}},
+        FailureCase{"DirectoryWithLineBreakIsNeverSent", FtpServer::Mode::kNormal, false,
+                    [](TransferJob& j) { j.RemoteDirectory = u"sub\r\nDELE /inventor.xml"; },
+                    TransferOutcome::kDirectoryFailed,
+                    {"Unable to set directory to sub  DELE /inventor.xml", "Reported error 501", "  "}},
+        FailureCase{"StoreRefused", FtpServer::Mode::kReadOnly, false,
+                    [](TransferJob& j) { j.RemoteDirectory = u"sub"; }, TransferOutcome::kFailed,
+                    {"@", "Transfer failed.", "  "}},
+        // A missing local file sends no STOR, so the remote file survives.
+        FailureCase{"LocalFileMissing", FtpServer::Mode::kNormal, false,
+                    [](TransferJob& j) { j.UploadFileName = u"missing.xml"; }, TransferOutcome::kFailed,
+                    {"@", "Transfer failed.", "  "}},
+        FailureCase{"LocalFileIsAFolder", FtpServer::Mode::kNormal, false,
+                    [](TransferJob& j) { j.UploadFileName.clear(); }, TransferOutcome::kFailed,
+                    {"@", "Transfer failed.", "  "}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FtpTransfer, AbortEndsATransferWaitingOnASilentServer) {
+  FtpServer server({FtpServer::Mode::kSilent});
+  Fixture f(&server);
+  WriteFile(f.data / "inventor.xml", "x");
+  TransferAbort abort;
+  abort.Request();  // before the start: the transfer stops at once
+  const TransferTimeouts patient{std::chrono::minutes(5), std::chrono::minutes(5), std::chrono::minutes(5)};
+  EXPECT_EQ(FtpTransfer(f.job, f.log, patient, &abort), TransferOutcome::kConnectFailed);
+  EXPECT_EQ(LogLines(f.log), (Lines{Stamp(), "Internet ftp connect error 42", "  "}));
+}
+
+}  // namespace
+}  // namespace ravelin
