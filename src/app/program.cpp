@@ -11,6 +11,7 @@
 #include "app/instance_guard.h"
 #include "app/main_window.h"
 #include "app/paths.h"
+#include "app/termination_signals.h"
 #include "log/session_log.h"
 #include "settings/settings_block.h"
 #include "upload/uploader.h"
@@ -57,6 +58,7 @@ int RunProgram(const ProgramSetup& setup) {
   }
   QObject::connect(&guard, &InstanceGuard::raiseRequested, &window, &MainWindow::BringToFront);
   QObject::connect(&window, &MainWindow::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+  QuitOnTerminationSignals();
   window.show();
   const int code = QApplication::exec();
 

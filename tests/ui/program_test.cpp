@@ -180,7 +180,12 @@ void ProgramTest::GuardAdmitsOneCopyPerDataFolder() {
 void ProgramTest::SecondStartRaisesTheFirstAndTouchesNothing() {
   DataFolderFixture data;
   data.WriteInventory();
-  data.WriteSettings([](SettingsBlock& b) { b.HelpShown = kSwitchOn; });
+  // An empty first tag name: the running copy fills in the defaults, which
+  // shows in the file once it saved.
+  data.WriteSettings([](SettingsBlock& b) {
+    b.HelpShown = kSwitchOn;
+    b.TagNames[0][0] = u'\0';
+  });
   const std::string settings_before = ReadFile(data.paths().SettingsPath);
 
   QProcess first;
@@ -214,8 +219,16 @@ void ProgramTest::SecondStartRaisesTheFirstAndTouchesNothing() {
   QVERIFY(!data.Exists(data.paths().SpecimenPagePath));
   QVERIFY(ReadFile(data.paths().SettingsPath) == settings_before);
 
-  first.kill();
+  // Asked to terminate (as at logout), the first copy ends as after Exit.
+  first.terminate();
   QVERIFY(first.waitForFinished(30000));
+  QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(first.exitCode(), 0);
+  const std::string saved = ReadFile(data.paths().SettingsPath);
+  QCOMPARE(saved.size(), sizeof(SettingsBlock));
+  SettingsBlock block{};
+  std::memcpy(&block, saved.data(), sizeof block);
+  QVERIFY(SlotText(block.TagNames[0]) == u"item");
 }
 
 }  // namespace ravelin
