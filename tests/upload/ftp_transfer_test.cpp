@@ -88,6 +88,8 @@ struct FailureCase {
   Lines lines;  // "@" stands for the time-stamp line
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 class FtpTransferFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(FtpTransferFailure, LogsTheRecordOfTheFailedStep) {

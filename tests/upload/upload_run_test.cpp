@@ -72,6 +72,8 @@ struct RunCase {
   Lines messages;  // each one LogEntry
 };
 
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+
 class UploadRunOutcome : public ::testing::TestWithParam<RunCase> {};
 
 TEST_P(UploadRunOutcome, LogsItsEntriesInOrder) {
