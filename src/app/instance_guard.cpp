@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QLocalSocket>
 #include <QLoggingCategory>
+#include <QStandardPaths>
 #include <QThread>
 #include <unistd.h>
 
@@ -14,6 +15,13 @@ namespace {
 Q_LOGGING_CATEGORY(lcInstance, "ravelin.instance", QtWarningMsg)
 
 constexpr char kRaiseMessage[] = "raise\n";
+
+// The user's private runtime folder when there is one, else the temporary
+// folder: where the lock file and the socket live.
+QString GuardFolder() {
+  const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  return runtime.isEmpty() ? QDir::tempPath() : runtime;
+}
 
 }  // namespace
 
@@ -25,8 +33,8 @@ QString InstanceName(const QString& data_folder) {
 
 InstanceGuard::InstanceGuard(const QString& data_folder, QObject* parent)
     : QObject(parent),
-      name_(InstanceName(data_folder)),
-      lock_(QDir(QDir::tempPath()).filePath(name_ + QStringLiteral(".lock"))) {
+      name_(QDir(GuardFolder()).filePath(InstanceName(data_folder))),
+      lock_(name_ + QStringLiteral(".lock")) {
   // A lock is stale only when the process that took it is gone, never by age.
   lock_.setStaleLockTime(0);
   server_.setSocketOptions(QLocalServer::UserAccessOption);

@@ -27,6 +27,7 @@ class InstanceGuard : public QObject {
   // at most `timeout_ms` for it to answer; true once it was asked.
   bool AskRunningCopyToRaise(int timeout_ms);
 
+  // The full path of the socket.
   const QString& name() const { return name_; }
 
  signals:
@@ -42,7 +43,8 @@ class InstanceGuard : public QObject {
 };
 
 // "ravelin-<user id>-<hash of the data folder>": the name of the socket, and
-// with ".lock" of the lock file, in the temporary folder.
+// with ".lock" of the lock file, in the user's runtime folder
+// ($XDG_RUNTIME_DIR, else a private folder Qt makes under the temporary one).
 QString InstanceName(const QString& data_folder);
 
 }  // namespace ravelin

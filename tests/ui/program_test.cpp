@@ -193,7 +193,7 @@ void ProgramTest::SecondStartRaisesTheFirstAndTouchesNothing() {
   first.setWorkingDirectory(QString::fromStdString(data.working()));  // no specimen page here
   first.start(QStringLiteral(RAVELIN_EXE), {});
   QVERIFY(first.waitForStarted());
-  const QString name = InstanceName(QString::fromStdString(data.paths().DataFolder));
+  const QString name = InstanceGuard(QString::fromStdString(data.paths().DataFolder)).name();
   QTRY_VERIFY_WITH_TIMEOUT(
       [&] {
         QLocalSocket probe;
