@@ -55,10 +55,11 @@ ConfigurationDialog::ConfigurationDialog(QWidget* owner, SettingsBlock& settings
   // closed box is as high as an edit.
   PlaceControl(*interval_, 74, 176, 141, 14);
 
+  // The example folder is the data folder of this platform.
   AddLabel(*this,
            QStringLiteral("No server side configuration is required. A specimen web display "
                           "page (inventor.htm) is included in the Tillbook data folder "
-                          "(C:\\Users\\Username\\AppData\\Roaming\\Quillet\\Tillbook). "),
+                          "(~/.config/Quillet/Tillbook). "),
            7, 237, 302, 24, Qt::AlignHCenter, true);
   AddLabel(*this, QStringLiteral("FTP username"), 7, 54, 59, 8);
   AddLabel(*this, QStringLiteral("FTP password"), 7, 71, 59, 8);
