@@ -30,8 +30,12 @@ std::string JoinPath(std::string_view base, std::string_view name) {
 }
 
 Paths DerivePaths(std::string_view app_data_folder) {
+  return PathsInDataFolder(JoinPath(app_data_folder, "Quillet/Tillbook"));
+}
+
+Paths PathsInDataFolder(std::string_view data_folder) {
   Paths p;
-  p.DataFolder = JoinPath(app_data_folder, "Quillet/Tillbook");
+  p.DataFolder = data_folder;
   p.SettingsPath = JoinPath(p.DataFolder, kSettingsFileName);
   p.InventoryPath = JoinPath(p.DataFolder, kInventoryFileName);
   p.WorkingCopyPath = JoinPath(p.DataFolder, kWorkingCopyFileName);

@@ -38,6 +38,9 @@ std::string JoinPath(std::string_view base, std::string_view name);
 // The data folder under `app_data_folder` and the four file paths in it.
 Paths DerivePaths(std::string_view app_data_folder);
 
+// The file paths in a data folder given as it stands.
+Paths PathsInDataFolder(std::string_view data_folder);
+
 // The data folder and its paths for this user.
 inline Paths DerivePaths() { return DerivePaths(RoamingAppDataFolder()); }
 

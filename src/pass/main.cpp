@@ -69,16 +69,6 @@ bool ParseArguments(int argc, char** argv, Options& options) {
   return true;
 }
 
-Paths PathsIn(const std::string& data_folder) {
-  Paths p;
-  p.DataFolder = data_folder;
-  p.SettingsPath = JoinPath(data_folder, kSettingsFileName);
-  p.InventoryPath = JoinPath(data_folder, kInventoryFileName);
-  p.WorkingCopyPath = JoinPath(data_folder, kWorkingCopyFileName);
-  p.SpecimenPagePath = JoinPath(data_folder, kSpecimenPageName);
-  return p;
-}
-
 // SIGINT and SIGTERM are blocked in every thread and taken synchronously, so
 // a stop request is seen only at the points where the program can act on it.
 sigset_t StopSignals() {
@@ -135,7 +125,9 @@ PassResult RunPass(const Paths& paths, SessionLog& log, Uploader& uploader) {
   return r;
 }
 
-bool IsTimedInterval(std::int32_t interval) { return interval >= 1 && interval < kIntervalCount; }
+// As in the window program, any positive interval runs passes, one every
+// interval x 5 minutes.
+bool IsTimedInterval(std::int32_t interval) { return interval > 0; }
 
 int Main(int argc, char** argv) {
   Options options;
@@ -151,7 +143,7 @@ int Main(int argc, char** argv) {
   const sigset_t stop = StopSignals();
   ::pthread_sigmask(SIG_BLOCK, &stop, nullptr);  // before any thread starts
 
-  const Paths paths = options.data_folder.empty() ? DerivePaths() : PathsIn(options.data_folder);
+  const Paths paths = options.data_folder.empty() ? DerivePaths() : PathsInDataFolder(options.data_folder);
   if (options.repeat) {
     auto settings = std::make_unique<SettingsBlock>();
     LoadSettings(*settings, paths.SettingsPath);
