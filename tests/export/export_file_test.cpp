@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "common/utf.h"
 #include "export/csv_writer.h"
 #include "export/xml_writer.h"
 #include "export_test_support.h"
@@ -94,6 +95,27 @@ TEST_P(ExportFileTest, ExportFileThatCannotBeCreatedIsReported) {
   EXPECT_TRUE(f.LoggedOnly(u"Unable to produce upload file"));
   // The default name was stored before the file was tried and stays stored.
   EXPECT_EQ(SlotText(f.settings.UploadFileName), GetParam().default_name);
+}
+
+// An upload file name that names the shop's inventory file, the working copy
+// or the settings file never replaces it.
+TEST_P(ExportFileTest, NeverWritesOverTheProgramsOwnFiles) {
+  for (const char16_t* name : {u"inventory.dat", u"./inventoryrv.dat", u"../" u"%s/rv.cfg"}) {
+    ExportFolder f;
+    WriteOneItem(f);
+    WriteFile(f.paths.InventoryPath, "shop data");
+    WriteFile(f.paths.SettingsPath, "settings");
+    std::u16string file_name = name;
+    if (const auto at = file_name.find(u"%s"); at != std::u16string::npos)
+      file_name.replace(at, 2, Utf8ToUtf16(f.dir.path().filename().string()));
+    f.SetFileName(file_name);
+    const std::string working_copy = f.Output("inventoryrv.dat");
+    EXPECT_FALSE(GetParam().run(f.settings, f.paths, f.log)) << Utf16ToUtf8(file_name);
+    EXPECT_TRUE(f.LoggedOnly(u"Unable to produce upload file"));
+    EXPECT_EQ(f.Output("inventory.dat"), "shop data");
+    EXPECT_EQ(f.Output("rv.cfg"), "settings");
+    EXPECT_EQ(f.Output("inventoryrv.dat"), working_copy);
+  }
 }
 
 // A write that fails half-way (a full disk) is reported, and the previous

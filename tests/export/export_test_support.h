@@ -27,8 +27,7 @@ struct ExportFolder {
   SessionLog log;
 
   ExportFolder() {
-    paths.DataFolder = dir.str();
-    paths.WorkingCopyPath = dir / "inventoryrv.dat";
+    paths = PathsInDataFolder(dir.str());
     std::memset(&settings, 0, sizeof settings);
     LoadDefaultTagNames(settings);
     log.SetTimeSource([] { return kFixedTime; });
