@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <netinet/in.h>
 #include <poll.h>
-#include <spawn.h>
 #include <stdexcept>
 #include <string>
 #include <sys/socket.h>
@@ -23,13 +22,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 #ifndef RAVELIN_FTP_SERVER_SCRIPT
 #error "RAVELIN_FTP_SERVER_SCRIPT must name tests/support/ftp_server.py"
 #endif
-
-extern char** environ;
 
 namespace ravelin::testing {
 
@@ -69,28 +67,15 @@ class FtpServer {
                                      "--mode",           modes[static_cast<int>(options.mode)],
                                      "--received",       dir_ / "received"};
     if (options.anonymous) args.push_back("--anonymous");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    const int rc = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    if (rc != 0) {
-      ::close(out[0]);
-      throw std::runtime_error("cannot start the FTP server");
-    }
+    const ChildProcess child = StartWithOutputPipe(std::move(args));
+    pid_ = child.pid;
+    const int out = child.output;
     std::string line;
     char c;
-    pollfd p{out[0], POLLIN, 0};
-    while (line.find('\n') == std::string::npos && ::poll(&p, 1, 30000) > 0 && ::read(out[0], &c, 1) == 1)
+    pollfd p{out, POLLIN, 0};
+    while (line.find('\n') == std::string::npos && ::poll(&p, 1, 30000) > 0 && ::read(out, &c, 1) == 1)
       line += c;
-    ::close(out[0]);
+    ::close(out);
     port_ = std::atoi(line.c_str());
     if (port_ <= 0) {
       Stop();
@@ -130,9 +115,7 @@ class FtpServer {
   void Stop() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGTERM);
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
+    WaitForExit(pid_);
     pid_ = -1;
   }
 

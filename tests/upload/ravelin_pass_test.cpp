@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/paths.h"
 #include "settings/settings_block.h"
+#include "support/child_process.h"
 #include "support/ftp_server.h"
 #include "support/record_builder.h"
 #include "support/temp_dir.h"
@@ -41,38 +41,22 @@ struct PassRun {
 // sent to the program once it printed that line.
 PassRun RunPass(std::vector<std::string> args, const std::function<bool(const std::string&)>& on_line = {}) {
   args.insert(args.begin(), RAVELIN_PASS_PROGRAM);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
-  if (rc != 0) throw std::runtime_error("cannot start ravelin-pass");
+  const testing::ChildProcess child = testing::StartWithOutputPipe(std::move(args), /*quiet=*/true);
   PassRun run;
   std::string pending;
   char buffer[4096];
   for (;;) {
-    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+    const ssize_t n = ::read(child.output, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     pending.append(buffer, static_cast<std::size_t>(n));
     for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos; pending.erase(0, nl + 1)) {
       run.lines.push_back(pending.substr(0, nl));
-      if (on_line && on_line(run.lines.back())) ::kill(pid, SIGTERM);
+      if (on_line && on_line(run.lines.back())) ::kill(child.pid, SIGTERM);
     }
   }
-  ::close(out[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  ::close(child.output);
+  run.status = testing::WaitForExit(child.pid);
   return run;
 }
 
