@@ -69,6 +69,18 @@ QAction* MenuAction(const MainWindow& window, int id) {
   return nullptr;
 }
 
+// Carries out `id` through its button or its menu entry, answers the modal
+// dialog that opens with the button `answer`, and returns the dialog's title
+// (empty when no dialog opened).
+QString OpenAndAnswer(MainWindow& window, int id, bool by_button, const QString& answer) {
+  ModalAnswerer answerer([&](QWidget* dialog) { QVERIFY(ClickButton(dialog, answer)); });
+  if (by_button)
+    QTest::mouseClick(window.button(id), Qt::LeftButton);
+  else
+    MenuAction(window, id)->trigger();
+  return answerer.answered() ? answerer.title() : QString();
+}
+
 // The visible help window, if any.
 QTextBrowser* HelpWindow() {
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -264,13 +276,7 @@ void MainWindowTest::ConfigurationLogsTheIntervalOnOkOnly() {
   QVERIFY(h);
   h->window->show();
   const QStringList before = LogLines(h->log);
-  ModalAnswerer answerer([&](QWidget* dialog) { QVERIFY(ClickButton(dialog, answer)); });
-  if (by_button)
-    QTest::mouseClick(h->window->button(id), Qt::LeftButton);
-  else
-    MenuAction(*h->window, id)->trigger();
-  QVERIFY(answerer.answered());
-  QCOMPARE(answerer.title(), QStringLiteral("Ravelin configuration"));
+  QCOMPARE(OpenAndAnswer(*h->window, id, by_button, answer), QStringLiteral("Ravelin configuration"));
   QCOMPARE(LogLines(h->log).mid(before.size()), added);
 }
 
@@ -316,13 +322,7 @@ void MainWindowTest::SelectionDialogsOpenAndChangeNothingHere() {
   QVERIFY(h);
   h->window->show();
   const QStringList before = LogLines(h->log);
-  ModalAnswerer answerer([&](QWidget* dialog) { QVERIFY(ClickButton(dialog, answer)); });
-  if (by_button)
-    QTest::mouseClick(h->window->button(id), Qt::LeftButton);
-  else
-    MenuAction(*h->window, id)->trigger();
-  QVERIFY(answerer.answered());
-  QCOMPARE(answerer.title(), title);
+  QCOMPARE(OpenAndAnswer(*h->window, id, by_button, answer), title);
   QCOMPARE(LogLines(h->log), before);
   QVERIFY(h->window->isVisible());
 }
