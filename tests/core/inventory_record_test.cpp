@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "export/inventory_record.h"
-#include "export/record_reader.h"
+#include "core/export/inventory_record.h"
+#include "core/export/record_reader.h"
 #include "support/record_builder.h"
 #include "support/temp_dir.h"
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/paths.h"
+#include "core/app/paths.h"
 
 namespace ravelin {
 namespace {

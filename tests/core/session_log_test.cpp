@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "log/session_log.h"
+#include "core/log/session_log.h"
 
 namespace ravelin {
 namespace {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "settings/settings_block.h"
+#include "core/settings/settings_block.h"
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 

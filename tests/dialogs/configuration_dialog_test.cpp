@@ -10,10 +10,10 @@
 #include <climits>
 
 #include "dialog_test_support.h"
-#include "settings/configuration_dialog.h"
-#include "settings/dialog_controls.h"
-#include "settings/dialog_units.h"
-#include "settings/settings_block.h"
+#include "ui/settings/configuration_dialog.h"
+#include "ui/settings/dialog_controls.h"
+#include "ui/settings/dialog_units.h"
+#include "core/settings/settings_block.h"
 
 using namespace ravelin;
 using ravelin::testing::NewBlock;

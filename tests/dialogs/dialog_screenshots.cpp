@@ -8,10 +8,10 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "settings/configuration_dialog.h"
-#include "settings/field_selection_dialog.h"
-#include "settings/settings_block.h"
-#include "settings/tag_names_dialog.h"
+#include "ui/settings/configuration_dialog.h"
+#include "ui/settings/field_selection_dialog.h"
+#include "core/settings/settings_block.h"
+#include "ui/settings/tag_names_dialog.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "settings/settings_block.h"
+#include "core/settings/settings_block.h"
 
 namespace ravelin::testing {
 

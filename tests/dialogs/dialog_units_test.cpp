@@ -4,7 +4,7 @@
 #include <QFontMetrics>
 #include <QTest>
 
-#include "settings/dialog_units.h"
+#include "ui/settings/dialog_units.h"
 
 using namespace ravelin;
 

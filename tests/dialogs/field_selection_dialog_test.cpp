@@ -4,9 +4,9 @@
 #include <QTest>
 
 #include "dialog_test_support.h"
-#include "settings/dialog_controls.h"
-#include "settings/dialog_units.h"
-#include "settings/field_selection_dialog.h"
+#include "ui/settings/dialog_controls.h"
+#include "ui/settings/dialog_units.h"
+#include "ui/settings/field_selection_dialog.h"
 
 using namespace ravelin;
 using ravelin::testing::NewBlock;

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "dialog_test_support.h"
-#include "settings/dialog_controls.h"
-#include "settings/dialog_units.h"
-#include "settings/tag_names_dialog.h"
+#include "ui/settings/dialog_controls.h"
+#include "ui/settings/dialog_units.h"
+#include "ui/settings/tag_names_dialog.h"
 
 using namespace ravelin;
 using ravelin::testing::NewBlock;

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "export/csv_writer.h"
+#include "core/export/csv_writer.h"
 #include "export_test_support.h"
 
 namespace ravelin::testing {

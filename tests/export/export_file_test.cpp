@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "common/utf.h"
-#include "export/csv_writer.h"
-#include "export/xml_writer.h"
+#include "core/common/utf.h"
+#include "core/export/csv_writer.h"
+#include "core/export/xml_writer.h"
 #include "export_test_support.h"
 #include "support/file_size_limit.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/paths.h"
-#include "log/session_log.h"
-#include "settings/settings_block.h"
+#include "core/app/paths.h"
+#include "core/log/session_log.h"
+#include "core/settings/settings_block.h"
 #include "support/record_builder.h"
 #include "support/temp_dir.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "export/windows1252.h"
+#include "core/common/windows1252.h"
 
 namespace ravelin {
 namespace {

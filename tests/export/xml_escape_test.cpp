@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "export/xml_escape.h"
+#include "core/export/xml_escape.h"
 
 namespace ravelin {
 namespace {

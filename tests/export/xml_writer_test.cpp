@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "export/xml_writer.h"
+#include "core/export/xml_writer.h"
 #include "export_test_support.h"
 
 namespace ravelin::testing {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "export/inventory_record.h"
+#include "core/export/inventory_record.h"
 
 namespace ravelin::testing {
 

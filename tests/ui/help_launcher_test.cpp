@@ -3,7 +3,7 @@
 #include <QTextBrowser>
 #include <QtTest>
 
-#include "app/help_launcher.h"
+#include "ui/app/help_launcher.h"
 #include "support/temp_dir.h"
 
 namespace ravelin {

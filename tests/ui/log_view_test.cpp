@@ -6,9 +6,9 @@
 #include <string>
 #include <thread>
 
-#include "common/utf.h"
-#include "log/log_view.h"
-#include "log/session_log.h"
+#include "core/common/utf.h"
+#include "ui/log/log_view.h"
+#include "core/log/session_log.h"
 
 namespace ravelin {
 namespace {

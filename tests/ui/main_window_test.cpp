@@ -10,18 +10,18 @@
 #include <climits>
 #include <memory>
 
-#include "app/command_ids.h"
-#include "app/help_launcher.h"
-#include "app/image_resources.h"
-#include "app/main_window.h"
-#include "app/picture_button.h"
-#include "log/log_view.h"
-#include "log/session_log.h"
-#include "settings/about_dialog.h"
-#include "settings/dialog_units.h"
-#include "settings/settings_block.h"
+#include "ui/app/command_ids.h"
+#include "ui/app/help_launcher.h"
+#include "ui/resources/image_resources.h"
+#include "ui/app/main_window.h"
+#include "ui/app/picture_button.h"
+#include "ui/log/log_view.h"
+#include "core/log/session_log.h"
+#include "ui/settings/about_dialog.h"
+#include "ui/settings/dialog_units.h"
+#include "core/settings/settings_block.h"
 #include "ui_test_support.h"
-#include "upload/uploader.h"
+#include "core/upload/uploader.h"
 
 namespace ravelin {
 

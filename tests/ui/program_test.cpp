@@ -8,10 +8,10 @@
 #include <QTextBrowser>
 #include <QtTest>
 
-#include "app/help_launcher.h"
-#include "app/instance_guard.h"
-#include "app/main_window.h"
-#include "app/program.h"
+#include "ui/app/help_launcher.h"
+#include "ui/app/instance_guard.h"
+#include "ui/app/main_window.h"
+#include "ui/app/program.h"
 #include "ui_test_support.h"
 
 #ifndef RAVELIN_EXE

@@ -1,5 +1,5 @@
 // The FTP transfer against a real FTP server on 127.0.0.1.
-#include "upload/ftp_transfer.h"
+#include "core/upload/ftp_transfer.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "common/utf.h"
-#include "log/session_log.h"
+#include "core/common/utf.h"
+#include "core/log/session_log.h"
 
 namespace ravelin::testing {
 

@@ -11,8 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/paths.h"
-#include "settings/settings_block.h"
+#include "core/app/paths.h"
+#include "core/settings/settings_block.h"
 #include "support/child_process.h"
 #include "support/ftp_server.h"
 #include "support/record_builder.h"

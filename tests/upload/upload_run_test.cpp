@@ -1,6 +1,6 @@
 // The upload pass: its log records, the working copy, and the hand-over of
 // transfers to the uploader, with a real FTP server where one is needed.
-#include "upload/upload_run.h"
+#include "core/upload/upload_run.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "support/ftp_server.h"
 #include "support/record_builder.h"
 #include "support/temp_dir.h"
-#include "upload/ftp_transfer.h"
+#include "core/upload/ftp_transfer.h"
 #include "upload/log_lines.h"
 
 namespace ravelin {

@@ -1,0 +1,54 @@
+#include "core/app/paths.h"
+
+#include <climits>
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
+
+#include "core/common/utf.h"
+
+namespace ravelin {
+
+std::string RoamingAppDataFolder() {
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') return xdg;
+  std::string home;
+  if (const char* h = std::getenv("HOME"); h != nullptr && h[0] != '\0') {
+    home = h;
+  } else if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) {
+    home = pw->pw_dir;
+  }
+  return JoinPath(home, ".config");
+}
+
+std::string JoinPath(std::string_view base, std::string_view name) {
+  while (base.size() > 1 && base.back() == '/') base.remove_suffix(1);
+  while (!name.empty() && name.front() == '/') name.remove_prefix(1);
+  std::string out(base);
+  if (out != "/") out += '/';
+  out += name;
+  return out;
+}
+
+Paths DerivePaths(std::string_view app_data_folder) {
+  return PathsInDataFolder(JoinPath(app_data_folder, "Quillet/Tillbook"));
+}
+
+Paths PathsInDataFolder(std::string_view data_folder) {
+  Paths p;
+  p.DataFolder = data_folder;
+  p.SettingsPath = JoinPath(p.DataFolder, kSettingsFileName);
+  p.InventoryPath = JoinPath(p.DataFolder, kInventoryFileName);
+  p.WorkingCopyPath = JoinPath(p.DataFolder, kWorkingCopyFileName);
+  p.SpecimenPagePath = JoinPath(p.DataFolder, kSpecimenPageName);
+  return p;
+}
+
+std::string ExportFilePath(const std::string& data_folder, const SettingsBlock& block) {
+  // A plain concatenation: a name with its own folder part or a leading
+  // separator is not treated specially.
+  return data_folder + "/" + Utf16ToUtf8(SlotText(block.UploadFileName));
+}
+
+bool PathFits(const std::string& path) { return path.size() < PATH_MAX; }
+
+}  // namespace ravelin

@@ -1,0 +1,54 @@
+#include "core/export/csv_writer.h"
+
+#include <array>
+#include <cstring>
+
+#include "core/export/export_pass.h"
+#include "core/export/inventory_record.h"
+
+namespace ravelin {
+
+bool ExportCsv(SettingsBlock& settings, const Paths& paths, SessionLog& log) {
+  ExportPass pass;
+  if (!pass.Begin(settings, paths, log, u"inventor.csv")) return false;
+
+  // The selected values in export order and the longest line they can give:
+  // each value with its comma, then the LF that follows the CR which takes
+  // the place of the last comma.
+  std::array<const ExportValue*, kExportValueCount> selected;
+  int count = 0;
+  std::size_t max_line = 1;
+  for (const ExportValue& v : kExportValues) {
+    if (!IsSelected(v, settings)) continue;
+    selected[count++] = &v;
+    max_line += (v.kind == ValueKind::Text ? v.room : kMaxPriceText) + 1;
+  }
+
+  AtomicFile& out = pass.out();
+  while (const unsigned char* rec = pass.records().Next()) {
+    if (!IsLiveRecord(rec)) continue;
+    // The line is built in place in the output buffer. Texts go out byte for
+    // byte, without quoting: a comma or a line break inside a text stays as it
+    // is, as readers of this format expect.
+    char* const start = out.Reserve(max_line);
+    char* p = start;
+    for (int i = 0; i < count; ++i) {
+      const ExportValue& v = *selected[i];
+      if (v.kind == ValueKind::Text) {
+        const std::string_view text = RecordText(rec, v);
+        std::memcpy(p, text.data(), text.size());
+        p += text.size();
+      } else {
+        p = FormatNumberValue(p, rec, v);
+      }
+      *p++ = ',';
+    }
+    // The number is always selected, so there is a last comma to replace.
+    p[-1] = '\r';
+    *p++ = '\n';
+    out.Advance(static_cast<std::size_t>(p - start));
+  }
+  return pass.Finish(log);
+}
+
+}  // namespace ravelin

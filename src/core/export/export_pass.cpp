@@ -1,0 +1,53 @@
+#include "core/export/export_pass.h"
+
+#include <sys/stat.h>
+
+namespace ravelin {
+
+namespace {
+
+// True when both paths name one existing file (links and "." or ".." in the
+// name included).
+bool SameExistingFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+bool ExportPass::Begin(SettingsBlock& settings, const Paths& paths, SessionLog& log,
+                       std::u16string_view default_name) {
+  if (!records_.Open(paths.WorkingCopyPath)) {
+    log.LogEntry(kMissingWorkingCopyMessage);
+    return false;
+  }
+  // The default becomes the setting itself: the configuration dialog shows it
+  // from now on and it is saved with the settings at exit.
+  if (SlotEmpty(settings.UploadFileName)) SetSlotText(settings.UploadFileName, default_name);
+  const std::string target = ExportFilePath(paths.DataFolder, settings);
+  // An upload file name that names the shop's inventory file, its working
+  // copy or the settings file would replace it with the export: refused.
+  const bool own_file = SameExistingFile(target, paths.InventoryPath) ||
+                        SameExistingFile(target, paths.WorkingCopyPath) ||
+                        SameExistingFile(target, paths.SettingsPath);
+  if (own_file || !out_.Open(target, kExportFileMode)) {
+    records_.Close();
+    log.LogEntry(kCannotProduceMessage);
+    return false;
+  }
+  return true;
+}
+
+bool ExportPass::Finish(SessionLog& log) {
+  records_.Close();
+  // No fsync: the file is rebuilt on every pass, and the rename guarantees
+  // that readers see either the previous file or the complete new one.
+  if (!out_.Commit(/*sync_to_disk=*/false)) {
+    log.LogEntry(kCannotProduceMessage);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace ravelin

@@ -1,0 +1,65 @@
+#pragma once
+// The FTP transfer of one export file: connect, log in, change directory,
+// store, and report the outcome in the session log.
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "core/app/paths.h"
+#include "core/settings/settings_block.h"
+#include "core/upload/uploader.h"
+
+namespace ravelin {
+
+class SessionLog;
+
+// The settings and the folder one transfer works on, copied when the pass
+// hands the transfer over, so that edits made meanwhile never reach a
+// transfer under way.
+struct TransferJob {
+  std::u16string FtpServer;
+  std::u16string FtpUserName;
+  std::u16string FtpPassword;
+  std::u16string RemoteDirectory;
+  std::u16string UploadFileName;
+  std::string DataFolder;
+};
+
+TransferJob MakeTransferJob(const SettingsBlock& settings, const Paths& paths);
+
+// Lets another thread end a transfer under way. The transfer registers the
+// wake-up of its event loop here, so a request takes effect at once even
+// while the transfer waits on a silent server.
+class TransferAbort {
+ public:
+  void Request();
+  bool requested() const { return requested_.load(std::memory_order_acquire); }
+
+  // Used by the transfer: `wake` is called by Request() while attached.
+  void Attach(void (*wake)(void*), void* context);
+  void Detach();
+
+ private:
+  std::atomic<bool> requested_{false};
+  std::mutex mutex_;
+  void (*wake_)(void*) = nullptr;
+  void* context_ = nullptr;
+};
+
+// How one transfer ended; each value has its own record in the log.
+enum class TransferOutcome {
+  kSessionFailed,    // "InternetOpen error %ld"
+  kNoServer,         // "Please specify the FTP server in the configuration."
+  kConnectFailed,    // "Internet ftp connect error %ld"
+  kDirectoryFailed,  // "Unable to set directory to %s", "Reported error %ld"
+  kComplete,         // "Transfer complete."
+  kFailed,           // "Transfer failed."
+};
+
+// Runs one transfer on the calling thread and writes its record into `log`.
+// `abort` may be null; a requested abort ends the transfer as a failure of
+// the step under way.
+TransferOutcome FtpTransfer(const TransferJob& job, SessionLog& log, const TransferTimeouts& timeouts,
+                            TransferAbort* abort = nullptr);
+
+}  // namespace ravelin

@@ -1,0 +1,195 @@
+// ravelin-pass: runs one export-and-upload pass (or, with --repeat, a pass at
+// every upload interval) with the data folder, settings file and core of the
+// window program, printing the session log as it grows.
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/app/paths.h"
+#include "core/common/utf.h"
+#include "core/log/session_log.h"
+#include "ravelin-pass/upload_file_name_default.h"
+#include "core/settings/settings_block.h"
+#include "core/upload/upload_run.h"
+#include "core/upload/uploader.h"
+
+namespace ravelin {
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitPassFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr auto kShutdownGrace = std::chrono::seconds(10);
+
+constexpr const char* kUsage =
+    "Usage: ravelin-pass [--data-folder DIR] [--repeat]\n"
+    "\n"
+    "Runs one export-and-upload pass with the settings of the data folder, as\n"
+    "the \"Manual upload\" command of the window program does, prints each line\n"
+    "of the session log as it is written, and waits for the upload to end.\n"
+    "\n"
+    "  --data-folder DIR  use DIR as the data folder (the folder that holds\n"
+    "                     inventory.dat and rv.cfg) instead of the usual one\n"
+    "  --repeat           run a pass at every upload interval until SIGINT or\n"
+    "                     SIGTERM; fails when the interval is \"Manual\"\n"
+    "  --help             print this text\n"
+    "\n"
+    "Exit status: 0 the pass succeeded (with an upload: the transfer completed),\n"
+    "1 the pass failed, 2 usage error or nothing to repeat. With --repeat, 0\n"
+    "after a stop by signal.\n";
+
+struct Options {
+  bool repeat = false;
+  bool help = false;
+  std::string data_folder;
+};
+
+bool ParseArguments(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--repeat") {
+      options.repeat = true;
+    } else if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else if (arg == "--data-folder" && i + 1 < argc && argv[i + 1][0] != '\0') {
+      options.data_folder = argv[++i];
+    } else if (arg.starts_with("--data-folder=") && arg.size() > 14) {
+      options.data_folder = std::string(arg.substr(14));
+    } else {
+      std::fprintf(stderr, "ravelin-pass: unknown or incomplete argument: %s\n", argv[i]);
+      return false;
+    }
+  }
+  return true;
+}
+
+// SIGINT and SIGTERM are blocked in every thread and taken synchronously, so
+// a stop request is seen only at the points where the program can act on it.
+sigset_t StopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  return set;
+}
+
+// Waits up to `timeout` for a stop signal; true when one came.
+bool WaitForStop(std::chrono::milliseconds timeout) {
+  const sigset_t set = StopSignals();
+  timespec ts{static_cast<time_t>(timeout.count() / 1000), static_cast<long>(timeout.count() % 1000) * 1000000L};
+  for (;;) {
+    const int sig = ::sigtimedwait(&set, nullptr, &ts);
+    if (sig > 0) return true;
+    if (errno == EAGAIN) return false;
+    if (errno != EINTR) return false;
+  }
+}
+
+struct PassResult {
+  bool ok = false;
+  bool stopped = false;  // a stop signal came while the transfer ran
+  std::int32_t interval = 0;
+};
+
+PassResult RunPass(const Paths& paths, SessionLog& log, Uploader& uploader) {
+  auto settings = std::make_unique<SettingsBlock>();
+  LoadSettings(*settings, paths.SettingsPath);
+  PassResult r;
+  r.interval = settings->UploadInterval;
+  const bool name_was_empty = SlotEmpty(settings->UploadFileName);
+  const std::uint64_t finished_before = uploader.FinishedTransfers();
+
+  const bool ok = UploadRun(*settings, paths, log, uploader);
+  // The writer stored its default file name in the settings; keep it, as the
+  // window program does at exit.
+  if (name_was_empty && !SlotEmpty(settings->UploadFileName))
+    StoreUploadFileNameDefault(paths.SettingsPath, SlotText(settings->UploadFileName));
+  if (!ok) return r;
+  if (settings->LocalOnly != 0) {
+    r.ok = true;
+    return r;
+  }
+  while (!uploader.WaitIdle(std::chrono::milliseconds(200))) {
+    if (WaitForStop(std::chrono::milliseconds(0))) {
+      r.stopped = true;
+      return r;
+    }
+  }
+  r.ok = uploader.FinishedTransfers() > finished_before && uploader.LastTransferSucceeded();
+  return r;
+}
+
+// As in the window program, any positive interval runs passes, one every
+// interval x 5 minutes.
+bool IsTimedInterval(std::int32_t interval) { return interval > 0; }
+
+int Main(int argc, char** argv) {
+  Options options;
+  if (!ParseArguments(argc, argv, options)) {
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
+  }
+  if (options.help) {
+    std::fputs(kUsage, stdout);
+    return kExitOk;
+  }
+
+  const sigset_t stop = StopSignals();
+  ::pthread_sigmask(SIG_BLOCK, &stop, nullptr);  // before any thread starts
+
+  const Paths paths = options.data_folder.empty() ? DerivePaths() : PathsInDataFolder(options.data_folder);
+  if (options.repeat) {
+    auto settings = std::make_unique<SettingsBlock>();
+    LoadSettings(*settings, paths.SettingsPath);
+    if (!IsTimedInterval(settings->UploadInterval)) {
+      std::fputs("ravelin-pass: the upload interval is \"Manual\": nothing to repeat.\n", stderr);
+      return kExitUsage;
+    }
+  }
+
+  SessionLog log;
+  // Each line goes out as it is appended, from whichever thread appends it;
+  // the log's lock keeps the lines in their order.
+  log.SetAppendHook([](std::u16string_view line) {
+    std::string text = Utf16ToUtf8(line);
+    text += '\n';
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+  });
+  Uploader uploader(log);
+
+  if (!options.repeat) {
+    const PassResult r = RunPass(paths, log, uploader);
+    uploader.Shutdown(r.stopped ? std::chrono::milliseconds(0) : kShutdownGrace);
+    return r.ok ? kExitOk : kExitPassFailed;
+  }
+
+  // Passes start one interval apart, as the window program's timer ticks; the
+  // settings are read afresh for each pass.
+  for (;;) {
+    const auto started = std::chrono::steady_clock::now();
+    const PassResult r = RunPass(paths, log, uploader);
+    if (r.stopped) break;
+    if (!IsTimedInterval(r.interval)) {
+      std::fputs("ravelin-pass: the upload interval is now \"Manual\": stopping.\n", stderr);
+      uploader.Shutdown(kShutdownGrace);
+      return kExitUsage;
+    }
+    const auto next = started + std::chrono::milliseconds(r.interval * kIntervalUnitMs);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());
+    if (WaitForStop(left.count() > 0 ? left : std::chrono::milliseconds(0))) break;
+  }
+  uploader.Shutdown(kShutdownGrace);
+  return kExitOk;
+}
+
+}  // namespace
+}  // namespace ravelin
+
+int main(int argc, char** argv) { return ravelin::Main(argc, argv); }

@@ -1,0 +1,85 @@
+#pragma once
+// The main window: the log view on the right, the four picture buttons in
+// the strip on the left, the menu, the accelerators and the upload timer.
+// Every command the user gives reaches Command() by its numeric id.
+#include <QMainWindow>
+#include <QPixmap>
+#include <QTimer>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "core/app/paths.h"
+
+namespace ravelin {
+
+class LogView;
+class PictureButton;
+class SessionLog;
+class Uploader;
+struct SettingsBlock;
+
+// Where the window's parts sit in its client area.
+inline constexpr int kLogViewLeft = 110;
+inline constexpr int kButtonLeft = 15;
+inline constexpr int kButtonSide = 80;
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // The window works on the program's settings, log and uploader, which
+  // outlive it. Creates the log view, then the buttons 110, 111, 113, 32774.
+  MainWindow(SettingsBlock& settings, SessionLog& log, Uploader& uploader, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  enum class StartResult { kStarted, kRefused };
+
+  // The data steps of the start: derives the paths under `app_data_folder`;
+  // refuses when the inventory file is missing (touching nothing); otherwise
+  // copies the specimen page from `working_folder` when the data folder has
+  // none, loads the settings, writes the start banner, starts the upload
+  // timer and, on the first run, opens the help.
+  StartResult Start(std::string_view app_data_folder, const std::string& working_folder);
+
+  // Carries out one command; an unknown id does nothing.
+  void Command(int command_id);
+  // One tick of the upload timer: a pass unless the interval is "Manual".
+  void OnUploadTimer();
+  // Brings the window forward, as when the user starts the program again.
+  void BringToFront();
+
+  const Paths& paths() const { return paths_; }
+  SessionLog& log() const { return log_; }
+  SettingsBlock& settings() const { return settings_; }
+  QTimer& upload_timer() { return upload_timer_; }
+  LogView* log_view() const { return log_view_; }
+  PictureButton* button(int command_id) const;
+  QWidget* client() const { return client_; }
+
+ signals:
+  // The window was closed (Exit or the close box): the program ends.
+  void closed();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void LayOut(QSize client_size);
+  void ConfigurationCommand();
+
+  SettingsBlock& settings_;
+  SessionLog& log_;
+  Uploader& uploader_;
+  Paths paths_;
+  std::map<int, QPixmap> faces_;
+  QPixmap pressed_face_;
+  QPixmap logo_;
+  QWidget* client_ = nullptr;
+  LogView* log_view_ = nullptr;
+  std::map<int, PictureButton*> buttons_;
+  QTimer upload_timer_;
+};
+
+}  // namespace ravelin
