@@ -47,31 +47,71 @@ class Random {
   std::uint64_t state_;
 };
 
-constexpr const char* kAdjectives[] = {
-    "Classic", "Vintage", "Deluxe", "Large", "Small", "Blue", "Red", "Green", "Antique", "Handmade",
-    "Organic", "Signed", "First edition", "Limited", "Remastered", "Pocket", "Illustrated", "Boxed",
-    "Caf\xE9", "Cr\xE8me", "Na\xEFve", "Gr\xFCn", "Se\xF1or", "Fa\xE7" "ade"};
+constexpr const char* kAdjectives[] = {"Classic",
+                                       "Vintage",
+                                       "Deluxe",
+                                       "Large",
+                                       "Small",
+                                       "Blue",
+                                       "Red",
+                                       "Green",
+                                       "Antique",
+                                       "Handmade",
+                                       "Organic",
+                                       "Signed",
+                                       "First edition",
+                                       "Limited",
+                                       "Remastered",
+                                       "Pocket",
+                                       "Illustrated",
+                                       "Boxed",
+                                       "Caf\xE9",
+                                       "Cr\xE8me",
+                                       "Na\xEFve",
+                                       "Gr\xFCn",
+                                       "Se\xF1or",
+                                       "Fa\xE7"
+                                       "ade"};
 constexpr const char* kNouns[] = {
-    "Teapot", "Guitar strings", "Atlas", "Cookbook", "Puzzle", "Candle", "Notebook", "Vinyl record",
-    "Chess set", "Lamp", "Scarf", "Map of the coast", "Garden tools", "Jigsaw", "Mug", "Postcards",
-    "Field guide", "Songbook", "Compass", "Tin whistle", "Biscuit tin", "Poster", "Fountain pen"};
-constexpr const char* kExtras[] = {
-    "", "", "", "", " & saucer", " (2nd copy)", " \"as new\"", " - shop's pick", " <damaged box>",
-    " for 3+ years", " 50% off", " \x80" "5 voucher", " \xA3" "2 extra", " & more", " 'mint'"};
-constexpr const char* kCategories[] = {
-    "Books", "Music", "Kitchen & Home", "Garden", "Toys & Games", "Stationery", "Gifts",
-    "Maps", "Crafts", "Second-hand", "Local produce", "Clothing"};
-constexpr const char* kFormats[] = {"Paperback", "Hardback", "CD", "LP", "DVD", "Each", "Pack of 6",
-                                    "Box", "Set", ""};
+    "Teapot",       "Guitar strings", "Atlas",       "Cookbook",  "Puzzle",      "Candle",
+    "Notebook",     "Vinyl record",   "Chess set",   "Lamp",      "Scarf",       "Map of the coast",
+    "Garden tools", "Jigsaw",         "Mug",         "Postcards", "Field guide", "Songbook",
+    "Compass",      "Tin whistle",    "Biscuit tin", "Poster",    "Fountain pen"};
+constexpr const char* kExtras[] = {"",
+                                   "",
+                                   "",
+                                   "",
+                                   " & saucer",
+                                   " (2nd copy)",
+                                   " \"as new\"",
+                                   " - shop's pick",
+                                   " <damaged box>",
+                                   " for 3+ years",
+                                   " 50% off",
+                                   " \x80"
+                                   "5 voucher",
+                                   " \xA3"
+                                   "2 extra",
+                                   " & more",
+                                   " 'mint'"};
+constexpr const char* kCategories[] = {"Books",        "Music",       "Kitchen & Home", "Garden",
+                                       "Toys & Games", "Stationery",  "Gifts",          "Maps",
+                                       "Crafts",       "Second-hand", "Local produce",  "Clothing"};
+constexpr const char* kFormats[] = {"Paperback", "Hardback",  "CD",  "LP",  "DVD",
+                                    "Each",      "Pack of 6", "Box", "Set", ""};
 constexpr const char* kSuppliers[] = {"NORTHW", "BRKSTN", "HALEWD", "MERIDN", "OAKFLD", "RIVRSD"};
 constexpr const char* kLocations[] = {"Front window", "Till counter", "Back room", "Stock room",
-                                      "Upstairs", "Basement", "Cellar"};
-constexpr const char* kNotes[] = {
-    "Reorder before Christmas.", "Customer asked to hold one.", "Fragile: wrap twice.",
-    "Price check with supplier.", "Seasonal item.", "Sells well at weekends.",
-    "Do not discount < cost.", "Ask Jo about the \"special\" edition."};
-constexpr const char* kWords[] = {"colour", "size", "ref", "page", "session", "lang", "utm_source",
-                                  "utm_medium", "variant", "sort", "filter", "view"};
+                                      "Upstairs",     "Basement",     "Cellar"};
+constexpr const char* kNotes[] = {"Reorder before Christmas.",
+                                  "Customer asked to hold one.",
+                                  "Fragile: wrap twice.",
+                                  "Price check with supplier.",
+                                  "Seasonal item.",
+                                  "Sells well at weekends.",
+                                  "Do not discount < cost.",
+                                  "Ask Jo about the \"special\" edition."};
+constexpr const char* kWords[] = {"colour",     "size",       "ref",     "page", "session", "lang",
+                                  "utm_source", "utm_medium", "variant", "sort", "filter",  "view"};
 
 // Appends printf-formatted text to a fixed field buffer.
 class Text {
@@ -128,8 +168,10 @@ void MakeRecord(Random& rnd, std::int64_t item, unsigned char* rec) {
   RecordWriter w(rec);
   const std::uint32_t kind = rnd.Below(100);
   std::int64_t number = item;
-  if (kind < 8) number = 0;               // never used
-  else if (kind < 15) number = -item;     // deleted
+  if (kind < 8)
+    number = 0;  // never used
+  else if (kind < 15)
+    number = -item;  // deleted
   w.PutNumber("number", number);
   if (number == 0) return;
 
@@ -140,8 +182,11 @@ void MakeRecord(Random& rnd, std::int64_t item, unsigned char* rec) {
 
   w.Put("sku1", Text(Room("sku1")).Format("50%011" PRIu64, rnd.Next() % 100000000000ULL).str());
   w.Put("sku2", Text(Room("sku2")).Format("SKU-%06u", rnd.Below(1000000)).str());
-  if (rnd.Percent(40)) w.Put("sku3", Text(Room("sku3")).Format("ALT/%u/%c", rnd.Below(9999), 'A' + rnd.Below(26)).str());
-  if (rnd.Percent(15)) w.Put("sku4", Text(Room("sku4")).Format("Supplier ref %s-%u", rnd.Pick(kSuppliers), rnd.Below(100000)).str());
+  if (rnd.Percent(40))
+    w.Put("sku3", Text(Room("sku3")).Format("ALT/%u/%c", rnd.Below(9999), 'A' + rnd.Below(26)).str());
+  if (rnd.Percent(15))
+    w.Put("sku4",
+          Text(Room("sku4")).Format("Supplier ref %s-%u", rnd.Pick(kSuppliers), rnd.Below(100000)).str());
 
   const std::uint32_t cost_cents = 50 + rnd.Below(20000);
   w.PutNumber("cost_price", cost_cents / 100.0);
@@ -156,10 +201,17 @@ void MakeRecord(Random& rnd, std::int64_t item, unsigned char* rec) {
 
   w.Put("category", rnd.Pick(kCategories));
   w.Put("format", rnd.Pick(kFormats));
-  w.Put("date_added", Text(Room("date_added")).Format("%02u/%02u/%04u", 1 + rnd.Below(28), 1 + rnd.Below(12), 2005 + rnd.Below(20)).str());
+  w.Put("date_added",
+        Text(Room("date_added"))
+            .Format("%02u/%02u/%04u", 1 + rnd.Below(28), 1 + rnd.Below(12), 2005 + rnd.Below(20))
+            .str());
   if (rnd.Percent(85))
-    w.Put("last_used", Text(Room("last_used")).Format("%02u/%02u/%04u %02u:%02u", 1 + rnd.Below(28), 1 + rnd.Below(12), 2020 + rnd.Below(6), 8 + rnd.Below(11), rnd.Below(60)).str());
-  w.Put("order_code", Text(Room("order_code")).Format("%s/%05u", rnd.Pick(kSuppliers), rnd.Below(100000)).str());
+    w.Put("last_used", Text(Room("last_used"))
+                           .Format("%02u/%02u/%04u %02u:%02u", 1 + rnd.Below(28), 1 + rnd.Below(12),
+                                   2020 + rnd.Below(6), 8 + rnd.Below(11), rnd.Below(60))
+                           .str());
+  w.Put("order_code",
+        Text(Room("order_code")).Format("%s/%05u", rnd.Pick(kSuppliers), rnd.Below(100000)).str());
 
   Text location(Room("location"));
   location.Add(rnd.Pick(kLocations)).Format(", shelf %c%u", 'A' + rnd.Below(8), 1 + rnd.Below(20));

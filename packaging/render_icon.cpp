@@ -37,8 +37,8 @@ int main(int argc, char** argv) {
     // Keep the drawing's proportions, centred in the square.
     QSizeF drawn = svg.defaultSize().isEmpty() ? QSizeF(size, size) : QSizeF(svg.defaultSize());
     drawn.scale(size, size, Qt::KeepAspectRatio);
-    svg.render(&painter, QRectF((size - drawn.width()) / 2, (size - drawn.height()) / 2,
-                                drawn.width(), drawn.height()));
+    svg.render(&painter, QRectF((size - drawn.width()) / 2, (size - drawn.height()) / 2, drawn.width(),
+                                drawn.height()));
   }
   if (!image.save(QString::fromLocal8Bit(argv[2]), "PNG")) {
     std::fprintf(stderr, "render_icon: cannot write %s\n", argv[2]);

@@ -14,10 +14,10 @@
 #include "core/app/paths.h"
 #include "core/common/utf.h"
 #include "core/log/session_log.h"
-#include "ravelin-pass/upload_file_name_default.h"
 #include "core/settings/settings_block.h"
 #include "core/upload/upload_run.h"
 #include "core/upload/uploader.h"
+#include "ravelin-pass/upload_file_name_default.h"
 
 namespace ravelin {
 namespace {
@@ -82,7 +82,8 @@ sigset_t StopSignals() {
 // Waits up to `timeout` for a stop signal; true when one came.
 bool WaitForStop(std::chrono::milliseconds timeout) {
   const sigset_t set = StopSignals();
-  timespec ts{static_cast<time_t>(timeout.count() / 1000), static_cast<long>(timeout.count() % 1000) * 1000000L};
+  timespec ts{static_cast<time_t>(timeout.count() / 1000),
+              static_cast<long>(timeout.count() % 1000) * 1000000L};
   for (;;) {
     const int sig = ::sigtimedwait(&set, nullptr, &ts);
     if (sig > 0) return true;
@@ -182,7 +183,8 @@ int Main(int argc, char** argv) {
       return kExitUsage;
     }
     const auto next = started + std::chrono::milliseconds(r.interval * kIntervalUnitMs);
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());
     if (WaitForStop(left.count() > 0 ? left : std::chrono::milliseconds(0))) break;
   }
   uploader.Shutdown(kShutdownGrace);

@@ -1,9 +1,9 @@
 #include "ravelin-pass/upload_file_name_default.h"
 
-#include <cerrno>
 #include <fcntl.h>
-#include <memory>
 #include <unistd.h>
+#include <cerrno>
+#include <memory>
 
 #include "core/settings/settings_block.h"
 

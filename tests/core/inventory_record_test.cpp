@@ -31,18 +31,18 @@ TEST(PriceText, TwoStepRounding) {
   const Case cases[] = {
       {2.5, "2.50"},
       {-3, "-3.00"},
-      {0.125, "0.13"},          // exact half: up
-      {1.115, "1.12"},          // stored just below; 17 digits give 1.1150000000000000
-      {2.675, "2.67"},          // stored 2.67499999999999982: stays below half
+      {0.125, "0.13"},  // exact half: up
+      {1.115, "1.12"},  // stored just below; 17 digits give 1.1150000000000000
+      {2.675, "2.67"},  // stored 2.67499999999999982: stays below half
       {0.0, "0.00"},
-      {-0.125, "-0.13"},        // away from zero
+      {-0.125, "-0.13"},  // away from zero
       {0.005, "0.01"},
       {0.004999, "0.00"},
-      {9.995, "9.99"},          // stored 9.9949999999999992: below half
-      {99.999, "100.00"},       // carry into a new digit
+      {9.995, "9.99"},     // stored 9.9949999999999992: below half
+      {99.999, "100.00"},  // carry into a new digit
       {1234567.891, "1234567.89"},
       {12345678901234567890.0, "12345678901234567000.00"},  // digits past the 17th are zeros
-      {0.015, "0.01"},          // stored 0.0149999999999999994: 17 digits keep it below half
+      {0.015, "0.01"},  // stored 0.0149999999999999994: 17 digits keep it below half
       {1e-300, "0.00"},
       // An exact tie at the 18th digit: 100 + 2^-15 = 100.000030517578125 has
       // 18 significant digits; half up gives ...813, half to even ...812.
@@ -91,7 +91,10 @@ TEST(RecordValues, LiveRuleOnSigned64BitNumber) {
   const struct {
     std::int64_t number;
     bool live;
-  } cases[] = {{0, false}, {-1, false}, {1, true}, {std::int64_t{1} << 32, true},
+  } cases[] = {{0, false},
+               {-1, false},
+               {1, true},
+               {std::int64_t{1} << 32, true},
                {std::numeric_limits<std::int64_t>::min(), false}};
   for (const auto& c : cases) {
     RecordBuilder b;
@@ -110,7 +113,8 @@ TEST(RecordValues, SelectionFollowsEachValuesOwnFlag) {
   EXPECT_TRUE(IsSelected(RecordBuilder::Find("location"), s));
   EXPECT_FALSE(IsSelected(RecordBuilder::Find("retail_price"), s));
   // Export order follows TagNames 1..23.
-  for (int i = 0; i < kExportValueCount; ++i) EXPECT_EQ(kExportValues[static_cast<std::size_t>(i)].tag_index, i + 1);
+  for (int i = 0; i < kExportValueCount; ++i)
+    EXPECT_EQ(kExportValues[static_cast<std::size_t>(i)].tag_index, i + 1);
 }
 
 TEST(RecordReaderTest, StreamsWholeRecordsAndIgnoresTrailingPart) {

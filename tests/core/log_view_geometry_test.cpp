@@ -62,10 +62,10 @@ TEST(LogViewGeometry, StepTable) {
   };
   // From line 40 of a 20-row view (scroll range 0..81).
   const Case cases[] = {
-      {kScrollLineUp, 0, 39},      {kScrollLineDown, 0, 41},  {kScrollPageUp, 0, 20},
-      {kScrollPageDown, 0, 60},    {kScrollThumbPosition, 7, 40}, {kScrollThumbTrack, 7, 7},
-      {kScrollThumbTrack, 500, 81}, {kScrollThumbTrack, -3, 0},  {kScrollTop, 0, 0},
-      {kScrollBottom, 0, 81},      {kScrollEnd, 0, 40},        {99, 0, 40},
+      {kScrollLineUp, 0, 39},       {kScrollLineDown, 0, 41},      {kScrollPageUp, 0, 20},
+      {kScrollPageDown, 0, 60},     {kScrollThumbPosition, 7, 40}, {kScrollThumbTrack, 7, 7},
+      {kScrollThumbTrack, 500, 81}, {kScrollThumbTrack, -3, 0},    {kScrollTop, 0, 0},
+      {kScrollBottom, 0, 81},       {kScrollEnd, 0, 40},           {99, 0, 40},
   };
   for (const Case& c : cases) {
     LogViewGeometry g = Sized(20);

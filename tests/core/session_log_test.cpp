@@ -86,7 +86,9 @@ TEST(SessionLogTest, ThreadsAppendWhileAnotherReads) {
   std::vector<std::thread> writers;
   for (int w = 0; w < 4; ++w)
     writers.emplace_back([&, w] {
-      for (int i = 0; i < 2000; ++i) log.AppendLogLine(std::u16string(static_cast<std::size_t>(1 + i % 150), static_cast<char16_t>(u'a' + w)));
+      for (int i = 0; i < 2000; ++i)
+        log.AppendLogLine(
+            std::u16string(static_cast<std::size_t>(1 + i % 150), static_cast<char16_t>(u'a' + w)));
     });
   for (auto& t : writers) t.join();
   done = true;

@@ -9,11 +9,11 @@
 #include <QTimer>
 #include <climits>
 
+#include "core/settings/settings_block.h"
 #include "dialog_test_support.h"
 #include "ui/settings/configuration_dialog.h"
 #include "ui/settings/dialog_controls.h"
 #include "ui/settings/dialog_units.h"
-#include "core/settings/settings_block.h"
 
 using namespace ravelin;
 using ravelin::testing::NewBlock;
@@ -135,8 +135,7 @@ class ConfigurationDialogTest : public QObject {
     // Restarted: the countdown is back near its full period. (Near the
     // longest period Qt's rounding of coarse timers overflows remainingTime.)
     if (period > 0 && period < INT_MAX - 1000) {
-      QVERIFY2(timer.remainingTime() > period - 60000,
-               qPrintable(QString::number(timer.remainingTime())));
+      QVERIFY2(timer.remainingTime() > period - 60000, qPrintable(QString::number(timer.remainingTime())));
     }
   }
 
@@ -207,14 +206,15 @@ class ConfigurationDialogTest : public QObject {
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Ravelin configuration"));
     const QFontMetrics fm = dialog.fontMetrics();
     QCOMPARE(dialog.size(), DialogUnitSize(fm, 316, 332));
-    struct Placed { int id, x, y, w, h; };
-    for (const Placed& p : {Placed{1, 7, 298, 50, 26}, Placed{2, 259, 298, 50, 26},
-                            Placed{1000, 52, 17, 257, 14}, Placed{1001, 74, 51, 235, 14},
-                            Placed{1006, 74, 69, 235, 14}, Placed{1007, 74, 158, 235, 14},
-                            Placed{1003, 74, 87, 235, 14}, Placed{1008, 7, 202, 101, 10},
-                            Placed{1051, 249, 179, 29, 10}, Placed{1052, 249, 192, 29, 10}}) {
-      QCOMPARE(FindControl<QWidget>(dialog, p.id)->geometry(),
-               DialogUnitRect(fm, p.x, p.y, p.w, p.h));
+    struct Placed {
+      int id, x, y, w, h;
+    };
+    for (const Placed& p :
+         {Placed{1, 7, 298, 50, 26}, Placed{2, 259, 298, 50, 26}, Placed{1000, 52, 17, 257, 14},
+          Placed{1001, 74, 51, 235, 14}, Placed{1006, 74, 69, 235, 14}, Placed{1007, 74, 158, 235, 14},
+          Placed{1003, 74, 87, 235, 14}, Placed{1008, 7, 202, 101, 10}, Placed{1051, 249, 179, 29, 10},
+          Placed{1052, 249, 192, 29, 10}}) {
+      QCOMPARE(FindControl<QWidget>(dialog, p.id)->geometry(), DialogUnitRect(fm, p.x, p.y, p.w, p.h));
     }
     QCOMPARE(FindControl<QWidget>(dialog, 1002)->geometry().topLeft(),
              DialogUnitRect(fm, 74, 176, 141, 102).topLeft());

@@ -8,9 +8,9 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "core/settings/settings_block.h"
 #include "ui/settings/configuration_dialog.h"
 #include "ui/settings/field_selection_dialog.h"
-#include "core/settings/settings_block.h"
 #include "ui/settings/tag_names_dialog.h"
 
 namespace {

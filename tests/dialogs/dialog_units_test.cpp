@@ -23,13 +23,12 @@ class DialogUnitsTest : public QObject {
     const QFontMetrics fm(font);
     const QSize base = DialogBaseUnits(fm);
     QCOMPARE(base.height(), fm.height());
-    const int alphabet = fm.horizontalAdvance(
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int alphabet =
+        fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     QVERIFY(std::abs(base.width() * 52 - alphabet) <= 26);
 
     // Four horizontal and eight vertical units are one character cell.
-    QCOMPARE(DialogUnitRect(fm, 4, 8, 4, 8), QRect(base.width(), base.height(), base.width(),
-                                                   base.height()));
+    QCOMPARE(DialogUnitRect(fm, 4, 8, 4, 8), QRect(base.width(), base.height(), base.width(), base.height()));
     QCOMPARE(DialogUnitSize(fm, 400, 800), QSize(100 * base.width(), 100 * base.height()));
 
     // Neighbours sharing an edge in units share it in pixels, whatever the

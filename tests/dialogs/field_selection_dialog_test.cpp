@@ -28,7 +28,7 @@ class FieldSelectionDialogTest : public QObject {
     auto block = NewBlock();
     for (int f = 0; f < kExportFieldCount; ++f) block->ExcludeFlags[f] = kFieldLeftOut;
     block->ExcludeFlags[0] = kFieldExported;
-    block->ExcludeFlags[6] = 1;    // any other non-zero value: left out
+    block->ExcludeFlags[6] = 1;  // any other non-zero value: left out
     block->ExcludeFlags[9] = -7;
     block->ExcludeFlags[18] = kFieldExported;  // "Notes"
     FieldSelectionDialog dialog(nullptr, *block);

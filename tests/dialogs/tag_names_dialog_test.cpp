@@ -84,15 +84,22 @@ class TagNamesDialogTest : public QObject {
     QTest::addColumn<int>("edit");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("label");
-    QTest::newRow("empty") << 1032 << "" << "Retail price";
-    QTest::newRow("blank inside") << 1032 << "retail price" << "Retail price";
-    QTest::newRow("digit first") << 1000 << "1st_item" << "Item";
-    QTest::newRow("colon") << 1046 << "shop:notes" << "Notes";
-    QTest::newRow("markup") << 1035 << "tax<b>" << "Tax";
+    QTest::newRow("empty") << 1032 << ""
+                           << "Retail price";
+    QTest::newRow("blank inside") << 1032 << "retail price"
+                                  << "Retail price";
+    QTest::newRow("digit first") << 1000 << "1st_item"
+                                 << "Item";
+    QTest::newRow("colon") << 1046 << "shop:notes"
+                           << "Notes";
+    QTest::newRow("markup") << 1035 << "tax<b>"
+                            << "Tax";
     QTest::newRow("outside Windows-1252") << 1044 << "\u043c\u0435\u0441\u0442\u043e"
                                           << "Location";
-    QTest::newRow("euro sign") << 1007 << "price\u20ac" << "SKU 1";
-    QTest::newRow("blank within the first 18") << 1045 << "web_site_address_ x" << "Web site";
+    QTest::newRow("euro sign") << 1007 << "price\u20ac"
+                               << "SKU 1";
+    QTest::newRow("blank within the first 18") << 1045 << "web_site_address_ x"
+                                               << "Web site";
   }
   void invalidNameRefusedAndNothingStored() {
     QFETCH(int, edit);

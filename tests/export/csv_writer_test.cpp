@@ -35,8 +35,12 @@ TEST(CsvWriterTest, EveryOptionalValueOffLeavesNumberAndDescription) {
 
 TEST(CsvWriterTest, DeselectedSku2ShiftsTheLaterColumnsLeft) {
   ExportFolder f;
-  f.WriteWorkingCopy({RecordBuilder().Number(1).Text("description", "d").Text("sku1", "A").Text("sku2", "B").Text(
-      "sku3", "C")});
+  f.WriteWorkingCopy({RecordBuilder()
+                          .Number(1)
+                          .Text("description", "d")
+                          .Text("sku1", "A")
+                          .Text("sku2", "B")
+                          .Text("sku3", "C")});
   f.settings.ExcludeFlags[1] = kFieldLeftOut;
   ASSERT_TRUE(ExportCsv(f.settings, f.paths, f.log));
   EXPECT_EQ(f.Output("inventor.csv"), "1,d,A,C,,0.00,0.00,0.00,0,0,0,0,,,,,,0,0,,,\r\n");
@@ -45,7 +49,8 @@ TEST(CsvWriterTest, DeselectedSku2ShiftsTheLaterColumnsLeft) {
 // No quoting: separators and line breaks inside texts go out as they are.
 TEST(CsvWriterTest, TextsGoOutByteForByte) {
   ExportFolder f;
-  f.WriteWorkingCopy({RecordBuilder().Number(3).Text("description", "a,\"b\"\r\nc\x01\xFF").Text("notes", "end,")});
+  f.WriteWorkingCopy(
+      {RecordBuilder().Number(3).Text("description", "a,\"b\"\r\nc\x01\xFF").Text("notes", "end,")});
   f.ExcludeAll();
   f.settings.ExcludeFlags[18] = kFieldExported;  // notes
   ASSERT_TRUE(ExportCsv(f.settings, f.paths, f.log));
@@ -56,8 +61,11 @@ TEST(CsvWriterTest, LongValuesAreWrittenWhole) {
   ExportFolder f;
   const std::string website(907, 'w');
   const std::string location(199, 'l');
-  f.WriteWorkingCopy({RecordBuilder().Number(1).Text("website", website).Text("location", location).Price(
-      "retail_price", -1e300)});
+  f.WriteWorkingCopy({RecordBuilder()
+                          .Number(1)
+                          .Text("website", website)
+                          .Text("location", location)
+                          .Price("retail_price", -1e300)});
   f.ExcludeAll();
   for (int flag : {6, 19, 20}) f.settings.ExcludeFlags[flag] = kFieldExported;
   ASSERT_TRUE(ExportCsv(f.settings, f.paths, f.log));

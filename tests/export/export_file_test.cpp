@@ -2,10 +2,10 @@
 // selection flags.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "core/common/utf.h"
@@ -34,7 +34,8 @@ class ExportFileTest : public ::testing::TestWithParam<Writer> {};
 
 std::vector<std::string> FolderContent(const ExportFolder& f) {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(f.dir.path())) names.push_back(e.path().filename());
+  for (const auto& e : std::filesystem::directory_iterator(f.dir.path()))
+    names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -100,7 +101,9 @@ TEST_P(ExportFileTest, ExportFileThatCannotBeCreatedIsReported) {
 // An upload file name that names the shop's inventory file, the working copy
 // or the settings file never replaces it.
 TEST_P(ExportFileTest, NeverWritesOverTheProgramsOwnFiles) {
-  for (const char16_t* name : {u"inventory.dat", u"./inventoryrv.dat", u"../" u"%s/rv.cfg"}) {
+  for (const char16_t* name : {u"inventory.dat", u"./inventoryrv.dat",
+                               u"../"
+                               u"%s/rv.cfg"}) {
     ExportFolder f;
     WriteOneItem(f);
     WriteFile(f.paths.InventoryPath, "shop data");
@@ -147,11 +150,26 @@ TEST_P(ExportFileTest, EachFlagSelectsItsOwnValue) {
     const char* name;
     const char* text;
   } by_flag[kExportFieldCount] = {
-      {"sku1", "s1"},           {"sku2", "s2"},          {"sku3", "s3"},         {"sku4", "s4"},
-      {"cost_price", "1.00"},   {"trade_price", "2.00"}, {"retail_price", "3.00"}, {"quantity", "4"},
-      {"reorder_quantity", "5"}, {"tax", "6"},            {"display_category", "7"}, {"category", "cat"},
-      {"format", "fmt"},        {"date_added", "da"},    {"last_used", "lu"},    {"order_code", "oc"},
-      {"minimum_order", "8"},   {"total_sold", "9"},     {"notes", "no"},        {"location", "lo"},
+      {"sku1", "s1"},
+      {"sku2", "s2"},
+      {"sku3", "s3"},
+      {"sku4", "s4"},
+      {"cost_price", "1.00"},
+      {"trade_price", "2.00"},
+      {"retail_price", "3.00"},
+      {"quantity", "4"},
+      {"reorder_quantity", "5"},
+      {"tax", "6"},
+      {"display_category", "7"},
+      {"category", "cat"},
+      {"format", "fmt"},
+      {"date_added", "da"},
+      {"last_used", "lu"},
+      {"order_code", "oc"},
+      {"minimum_order", "8"},
+      {"total_sold", "9"},
+      {"notes", "no"},
+      {"location", "lo"},
       {"website", "we"},
   };
   RecordBuilder rec;

@@ -75,7 +75,9 @@ inline void WriteSampleInventory(ExportFolder& f) {
       .Text("description", "Tea & \"Biscuits\" <Caf\xE9's>")
       .Text("sku1", "5012345678900")
       .Text("sku2", "SKU-000042")
-      .Text("sku3", "ALT\x01" "7")
+      .Text("sku3",
+            "ALT\x01"
+            "7")
       .Text("sku4", "Supplier ref, NORTHW")
       .Price("cost_price", 2.5)
       .Price("trade_price", 0.125)

@@ -11,10 +11,10 @@ TEST(Windows1252Test, SingleUnits) {
     bool fits;
     unsigned char byte;
   } cases[] = {
-      {u'A', true, 'A'},        {u'\0', true, 0},         {0x00E9, true, 0xE9},   {0x00A0, true, 0xA0},
-      {0x20AC, true, 0x80},     {0x2019, true, 0x92},     {0x0178, true, 0x9F},   {0x017E, true, 0x9E},
-      {0x0081, true, 0x81},     {0x0080, false, 0},       {0x009F, false, 0},     {0x0100, false, 0},
-      {0x4E2D, false, 0},       {0xD83D, false, 0},       {0xFFFD, false, 0},
+      {u'A', true, 'A'},    {u'\0', true, 0},     {0x00E9, true, 0xE9}, {0x00A0, true, 0xA0},
+      {0x20AC, true, 0x80}, {0x2019, true, 0x92}, {0x0178, true, 0x9F}, {0x017E, true, 0x9E},
+      {0x0081, true, 0x81}, {0x0080, false, 0},   {0x009F, false, 0},   {0x0100, false, 0},
+      {0x4E2D, false, 0},   {0xD83D, false, 0},   {0xFFFD, false, 0},
   };
   for (const auto& c : cases) {
     unsigned char byte = 0;

@@ -25,7 +25,7 @@ TEST(XmlEscapeTest, Cases) {
       {"&amp;", "&amp;amp;"},  // escaped again
       {"\t\r\n", "\t\r\n"},
       {std::string_view("\x01\x08\x0B\x0C\x0E\x1F|", 7), "      |"},  // forbidden in XML 1.0
-      {"\x7F\x80\xA3\xE9\xFF", "\x7F\x80\xA3\xE9\xFF"},           // Windows-1252 bytes pass
+      {"\x7F\x80\xA3\xE9\xFF", "\x7F\x80\xA3\xE9\xFF"},               // Windows-1252 bytes pass
   };
   for (const auto& c : cases) EXPECT_EQ(Escape(c.in), c.out) << c.in;
 }
@@ -36,7 +36,7 @@ TEST(XmlEscapeTest, SpecialCharactersAtEveryPosition) {
   const struct {
     char in;
     std::string_view out;
-  } specials[] = {{'&', "&amp;"}, {'<', "&lt;"},  {'>', "&gt;"}, {'"', "&quot;"},
+  } specials[] = {{'&', "&amp;"},   {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"},
                   {'\'', "&apos;"}, {'\x01', " "}, {'\x1F', " "}, {'\t', "\t"}};
   const std::string plain = "ab\xE9\x80 cd\xFF~efgh12345";
   for (const auto& sp : specials) {

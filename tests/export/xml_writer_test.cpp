@@ -24,7 +24,8 @@ TEST(XmlWriterTest, NoLiveRecordGivesTheBareDocument) {
   for (int with_dead_records = 0; with_dead_records < 2; ++with_dead_records) {
     ExportFolder f;
     if (with_dead_records)
-      f.WriteWorkingCopy({RecordBuilder().Number(0).Text("description", "x"), RecordBuilder().Number(-1)}, "partial");
+      f.WriteWorkingCopy({RecordBuilder().Number(0).Text("description", "x"), RecordBuilder().Number(-1)},
+                         "partial");
     else
       f.WriteWorkingCopy({});
     ASSERT_TRUE(ExportXml(f.settings, f.paths, f.log));
@@ -39,9 +40,9 @@ TEST(XmlWriterTest, EveryOptionalValueOffLeavesNumberAndDescription) {
   ASSERT_TRUE(ExportXml(f.settings, f.paths, f.log));
   EXPECT_EQ(f.Output("inventor.xml"),
             CrLf({kDeclaration, "<document>", "<item>", "<number>1042</number>",
-                  "<description>Tea &amp; &quot;Biscuits&quot; &lt;Caf\xE9&apos;s&gt;</description>", "</item>",
-                  "<item>", "<number>4294967296</number>", "<description></description>", "</item>",
-                  "</document>"}));
+                  "<description>Tea &amp; &quot;Biscuits&quot; &lt;Caf\xE9&apos;s&gt;</description>",
+                  "</item>", "<item>", "<number>4294967296</number>", "<description></description>",
+                  "</item>", "</document>"}));
 }
 
 TEST(XmlWriterTest, CustomEmptyAndNonAsciiElementNames) {
@@ -56,10 +57,9 @@ TEST(XmlWriterTest, CustomEmptyAndNonAsciiElementNames) {
   // Windows-1252 holds the euro sign (0x80); a CJK character becomes '?'.
   SetSlotText(f.settings.TagNames[3], u"\u540D\u20AC");
   ASSERT_TRUE(ExportXml(f.settings, f.paths, f.log));
-  EXPECT_EQ(f.Output("inventor.xml"),
-            CrLf({kDeclaration, "<document>", "<article>", "<nr>5</nr>", "<>Mug</>", "<?\x80>X</?\x80>",
-                  "</article>", "<article>", "<nr>6</nr>", "<>Jug</>", "<?\x80></?\x80>", "</article>",
-                  "</document>"}));
+  EXPECT_EQ(f.Output("inventor.xml"), CrLf({kDeclaration, "<document>", "<article>", "<nr>5</nr>", "<>Mug</>",
+                                            "<?\x80>X</?\x80>", "</article>", "<article>", "<nr>6</nr>",
+                                            "<>Jug</>", "<?\x80></?\x80>", "</article>", "</document>"}));
 }
 
 TEST(XmlWriterTest, DatesAreEscapedLikeEveryOtherText) {

@@ -1,13 +1,13 @@
 #pragma once
 // Starts a program for a test with its standard output on a pipe.
-#include <cerrno>
 #include <fcntl.h>
 #include <spawn.h>
-#include <stdexcept>
-#include <string>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 extern char** environ;

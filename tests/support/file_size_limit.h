@@ -1,8 +1,8 @@
 #pragma once
 // Makes every write past `bytes` into a file fail with EFBIG while in scope:
 // the same failure a full disk gives a writer, without needing one.
-#include <csignal>
 #include <sys/resource.h>
+#include <csignal>
 
 namespace ravelin::testing {
 

@@ -3,8 +3,8 @@
 #include <QTextBrowser>
 #include <QtTest>
 
-#include "ui/app/help_launcher.h"
 #include "support/temp_dir.h"
+#include "ui/app/help_launcher.h"
 
 namespace ravelin {
 

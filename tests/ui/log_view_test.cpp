@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "core/common/utf.h"
-#include "ui/log/log_view.h"
 #include "core/log/session_log.h"
+#include "ui/log/log_view.h"
 
 namespace ravelin {
 namespace {

@@ -10,18 +10,18 @@
 #include <climits>
 #include <memory>
 
+#include "core/log/session_log.h"
+#include "core/settings/settings_block.h"
+#include "core/upload/uploader.h"
 #include "ui/app/command_ids.h"
 #include "ui/app/help_launcher.h"
-#include "ui/resources/image_resources.h"
 #include "ui/app/main_window.h"
 #include "ui/app/picture_button.h"
 #include "ui/log/log_view.h"
-#include "core/log/session_log.h"
+#include "ui/resources/image_resources.h"
 #include "ui/settings/about_dialog.h"
 #include "ui/settings/dialog_units.h"
-#include "core/settings/settings_block.h"
 #include "ui_test_support.h"
-#include "core/upload/uploader.h"
 
 namespace ravelin {
 
@@ -84,12 +84,14 @@ QString OpenAndAnswer(MainWindow& window, int id, bool by_button, const QString&
 // The visible help window, if any.
 QTextBrowser* HelpWindow() {
   for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->objectName() == QLatin1String("ravelinHelp") && w->isVisible()) return qobject_cast<QTextBrowser*>(w);
+    if (w->objectName() == QLatin1String("ravelinHelp") && w->isVisible())
+      return qobject_cast<QTextBrowser*>(w);
   return nullptr;
 }
 
 bool SameImage(const QPixmap& a, const QPixmap& b) {
-  return a.toImage().convertToFormat(QImage::Format_ARGB32) == b.toImage().convertToFormat(QImage::Format_ARGB32);
+  return a.toImage().convertToFormat(QImage::Format_ARGB32) ==
+         b.toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
 }  // namespace
@@ -192,8 +194,8 @@ void MainWindowTest::AcceleratorsOpenTheAboutDialog_data() {
   QTest::addColumn<int>("modifiers");
   QTest::addColumn<bool>("opens");
   QTest::newRow("Alt ?") << int(Qt::Key_Question) << int(Qt::AltModifier) << true;
-  QTest::newRow("Alt Shift ? (US layout)") << int(Qt::Key_Question) << int(Qt::AltModifier | Qt::ShiftModifier)
-                                           << true;
+  QTest::newRow("Alt Shift ? (US layout)")
+      << int(Qt::Key_Question) << int(Qt::AltModifier | Qt::ShiftModifier) << true;
   QTest::newRow("Alt /") << int(Qt::Key_Slash) << int(Qt::AltModifier) << true;
   QTest::newRow("Alt Shift / (layouts with / on Shift)")
       << int(Qt::Key_Slash) << int(Qt::AltModifier | Qt::ShiftModifier) << true;
@@ -306,11 +308,14 @@ void MainWindowTest::SelectionDialogsOpenAndChangeNothingHere_data() {
   QTest::addColumn<bool>("by_button");
   QTest::addColumn<QString>("answer");
   QTest::addColumn<QString>("title");
-  QTest::newRow("fields, menu") << kCmdFieldSelection << false << "OK" << "Selection";
-  QTest::newRow("fields, button") << kCmdFieldSelection << true << "Cancel" << "Selection";
-  QTest::newRow("tag names, menu") << kCmdTagNames << false << "Cancel" << "XML tag field output names";
+  QTest::newRow("fields, menu") << kCmdFieldSelection << false << "OK"
+                                << "Selection";
+  QTest::newRow("fields, button") << kCmdFieldSelection << true << "Cancel"
+                                  << "Selection";
+  QTest::newRow("tag names, menu") << kCmdTagNames << false << "Cancel"
+                                   << "XML tag field output names";
   QTest::newRow("tag names, button, Defaults") << kCmdTagNames << true << "Defaults"
-                                              << "XML tag field output names";
+                                               << "XML tag field output names";
 }
 
 void MainWindowTest::SelectionDialogsOpenAndChangeNothingHere() {
@@ -345,7 +350,8 @@ void MainWindowTest::UnknownCommandsDoNothing() {
   const std::string settings_before(reinterpret_cast<const char*>(h->settings.get()), sizeof(SettingsBlock));
   for (const int id : {0, 4, 104, 107, 109, 112, 32772, 32773, 65535, -1}) h->window->Command(id);
   QCOMPARE(LogLines(h->log), before);
-  QCOMPARE(std::string(reinterpret_cast<const char*>(h->settings.get()), sizeof(SettingsBlock)), settings_before);
+  QCOMPARE(std::string(reinterpret_cast<const char*>(h->settings.get()), sizeof(SettingsBlock)),
+           settings_before);
   QVERIFY(QApplication::activeModalWidget() == nullptr);
   QVERIFY(HelpWindow() == nullptr);
   QVERIFY(h->window->isVisible());
@@ -368,7 +374,8 @@ void MainWindowTest::PressedButtonShowsThePressedFace() {
     QCOMPARE(shown.pixelColor(40, 40), pressed.toImage().pixelColor(40, 40));
     button->setDown(false);
     QVERIFY(SameImage(button->current_face(), LoadImageResource(face)));
-    QCOMPARE(button->grab().toImage().pixelColor(40, 20), LoadImageResource(face).toImage().pixelColor(40, 20));
+    QCOMPARE(button->grab().toImage().pixelColor(40, 20),
+             LoadImageResource(face).toImage().pixelColor(40, 20));
   }
 }
 
@@ -421,8 +428,15 @@ void MainWindowTest::StartWritesTheBanner() {
   h->log.SetTimeSource([at] { return at; });
   QCOMPARE(h->Start(), MainWindow::StartResult::kStarted);
   const QString stamp = QString::fromStdU16String(FormatTimestamp(at));
-  const QStringList expected = {"  ", "Live website inventory utility for Tillbook", "  ", "Session start:", stamp,
-                                "  ", "Upload frequency:", "10 minutes", "  "};
+  const QStringList expected = {"  ",
+                                "Live website inventory utility for Tillbook",
+                                "  ",
+                                "Session start:",
+                                stamp,
+                                "  ",
+                                "Upload frequency:",
+                                "10 minutes",
+                                "  "};
   QCOMPARE(LogLines(h->log), expected);
 }
 
@@ -431,7 +445,8 @@ void MainWindowTest::FirstStartShowsTheHelpOnce() {
   h.data.WriteInventory();  // no settings file: a first start
   QCOMPARE(h.Start(), MainWindow::StartResult::kStarted);
   QCOMPARE(h.settings->HelpShown, kSwitchOn);
-  QCOMPARE(QString::fromStdU16String(std::u16string(SlotText(h.settings->TagNames[0]))), QStringLiteral("item"));
+  QCOMPARE(QString::fromStdU16String(std::u16string(SlotText(h.settings->TagNames[0]))),
+           QStringLiteral("item"));
   QCOMPARE(LogLines(h.log).value(7), QStringLiteral("Manual"));
   QVERIFY(!h.window->upload_timer().isActive());
   QTextBrowser* help = HelpWindow();
@@ -469,7 +484,8 @@ void MainWindowTest::SpecimenPageIsCopiedOnlyWhenMissing() {
   QCOMPARE(QString::fromStdString(testing::ReadFile(page)), expected);
   // No temporary file is left beside the page.
   int files = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(h.data.paths().DataFolder)) ++files;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(h.data.paths().DataFolder))
+    ++files;
   QCOMPARE(files, 2 + (expected.isEmpty() ? 0 : 1));  // inventory, settings, page
 }
 

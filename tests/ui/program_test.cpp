@@ -80,9 +80,7 @@ class ProgramTest : public QObject {
   testing::TempDir help_book_;
 };
 
-void ProgramTest::initTestCase() {
-  testing::WriteFile(help_book_ / "index.html", "<h1>Fixture help</h1>");
-}
+void ProgramTest::initTestCase() { testing::WriteFile(help_book_ / "index.html", "<h1>Fixture help</h1>"); }
 
 void ProgramTest::RefusedStartShowsTheProblemAndKeepsTheSettings_data() {
   QTest::addColumn<bool>("settings_there");
@@ -214,7 +212,8 @@ void ProgramTest::SecondStartRaisesTheFirstAndTouchesNothing() {
   QCOMPARE(second.exitCode(), 0);
 
   QByteArray first_errors;
-  QTRY_VERIFY_WITH_TIMEOUT((first_errors += first.readAllStandardError()).contains("raising the window"), 30000);
+  QTRY_VERIFY_WITH_TIMEOUT((first_errors += first.readAllStandardError()).contains("raising the window"),
+                           30000);
   QCOMPARE(first.state(), QProcess::Running);
   QVERIFY(!data.Exists(data.paths().SpecimenPagePath));
   QVERIFY(ReadFile(data.paths().SettingsPath) == settings_before);

@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/log/session_log.h"
+#include "core/settings/settings_block.h"
+#include "core/upload/uploader.h"
 #include "ui/app/command_ids.h"
 #include "ui/app/main_window.h"
-#include "core/log/session_log.h"
 #include "ui/settings/about_dialog.h"
-#include "core/settings/settings_block.h"
 #include "ui_test_support.h"
-#include "core/upload/uploader.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -2,14 +2,14 @@
 // settings file it leaves behind.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "core/app/paths.h"
 #include "core/settings/settings_block.h"
@@ -34,7 +34,9 @@ using testing::WriteFile;
 struct PassRun {
   int status = -1;  // exit status, or -1 when it did not exit normally
   std::vector<std::string> lines;
-  bool Has(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+  bool Has(const std::string& line) const {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
 };
 
 // Runs ravelin-pass with `args`; `on_line` may answer true to have SIGTERM

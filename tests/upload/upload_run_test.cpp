@@ -8,11 +8,11 @@
 #include <functional>
 #include <memory>
 
+#include "core/upload/ftp_transfer.h"
 #include "support/file_size_limit.h"
 #include "support/ftp_server.h"
 #include "support/record_builder.h"
 #include "support/temp_dir.h"
-#include "core/upload/ftp_transfer.h"
 #include "upload/log_lines.h"
 
 namespace ravelin {
@@ -32,7 +32,8 @@ using namespace std::chrono_literals;
 std::string Inventory(std::initializer_list<std::pair<std::int64_t, const char*>> items) {
   std::string bytes;
   for (const auto& [number, description] : items)
-    bytes += RecordBuilder().Number(number).Text("description", description).Price("retail_price", 2.5).bytes();
+    bytes +=
+        RecordBuilder().Number(number).Text("description", description).Price("retail_price", 2.5).bytes();
   return bytes;
 }
 
@@ -100,15 +101,36 @@ void ExportIntoMissingFolder(Shop& s) { SetSlotText(s.settings->UploadFileName, 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, UploadRunOutcome,
     ::testing::Values(
-        RunCase{"InventoryMissingUploadMode", 0, kOutputXml, RemoveInventory, false,
+        RunCase{"InventoryMissingUploadMode",
+                0,
+                kOutputXml,
+                RemoveInventory,
+                false,
                 {"Unable to locate the Tillbook inventory file"}},
-        RunCase{"CopyFailsUploadMode", 0, kOutputXml, BlockWorkingCopy, false,
+        RunCase{"CopyFailsUploadMode",
+                0,
+                kOutputXml,
+                BlockWorkingCopy,
+                false,
                 {"Upload initiated.", "Unable to locate or copy the Tillbook inventory file"}},
-        RunCase{"CopyFailsLocalOnly", kSwitchOn, kOutputXml, BlockWorkingCopy, false,
+        RunCase{"CopyFailsLocalOnly",
+                kSwitchOn,
+                kOutputXml,
+                BlockWorkingCopy,
+                false,
                 {"Unable to locate or copy the Tillbook inventory file"}},
-        RunCase{"ConversionFailsUploadMode", 0, kOutputXml, ExportIntoMissingFolder, false,
-                {"Upload initiated.", "Unable to produce upload file", "Unable to convert inventory file for upload"}},
-        RunCase{"CsvConversionFailsLocalOnly", kSwitchOn, kOutputCsv, ExportIntoMissingFolder, false,
+        RunCase{"ConversionFailsUploadMode",
+                0,
+                kOutputXml,
+                ExportIntoMissingFolder,
+                false,
+                {"Upload initiated.", "Unable to produce upload file",
+                 "Unable to convert inventory file for upload"}},
+        RunCase{"CsvConversionFailsLocalOnly",
+                kSwitchOn,
+                kOutputCsv,
+                ExportIntoMissingFolder,
+                false,
                 {"Unable to produce upload file", "Unable to convert inventory file for upload"}},
         RunCase{"SuccessLocalOnly", kSwitchOn, kOutputXml, NoSetup, true, {"Local file produced."}},
         RunCase{"UnknownFormatConvertsNothing", kSwitchOn, 1, NoSetup, true, {"Local file produced."}}),
@@ -162,7 +184,8 @@ TEST(UploadRun, UploadPassSendsTheExportFile) {
 
   ASSERT_TRUE(shop.Run());
   ASSERT_TRUE(shop.uploader.WaitIdle(60s));
-  EXPECT_EQ(LogLines(shop.log), Concat(Entries({"Upload initiated."}), {Stamp(), "Transfer complete.", "  "}));
+  EXPECT_EQ(LogLines(shop.log),
+            Concat(Entries({"Upload initiated."}), {Stamp(), "Transfer complete.", "  "}));
   EXPECT_TRUE(shop.uploader.LastTransferSucceeded());
   const std::string local = shop.ExportFile();
   EXPECT_NE(local.find("Kettle"), std::string::npos);
@@ -214,9 +237,11 @@ TEST(UploadRun, PassesDuringATransferQueueOnlyTheNewest) {
   EXPECT_EQ(ReadFile(server.received(1)), first);
   EXPECT_EQ(ReadFile(server.received(2)), third);
   EXPECT_EQ(ReadFile(server.home() + "/sub/inventor.csv"), third);
-  const Lines follows = Entries({"Upload initiated.", "Previous transfer still running: this upload follows it."});
+  const Lines follows =
+      Entries({"Upload initiated.", "Previous transfer still running: this upload follows it."});
   const Lines done = {Stamp(), "Transfer complete.", "  "};
-  EXPECT_EQ(LogLines(shop.log), Concat(Concat(Concat(Concat(Entries({"Upload initiated."}), follows), follows), done), done));
+  EXPECT_EQ(LogLines(shop.log),
+            Concat(Concat(Concat(Concat(Entries({"Upload initiated."}), follows), follows), done), done));
 }
 
 TEST(UploadRun, ShutdownEndsATransferThatDoesNotFinish) {

@@ -1,9 +1,9 @@
 #include "core/app/paths.h"
 
-#include <climits>
-#include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
+#include <climits>
+#include <cstdlib>
 
 #include "core/common/utf.h"
 

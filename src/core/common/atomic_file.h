@@ -8,10 +8,10 @@
 // pieces still makes few system calls. Any failure (disk full, folder gone,
 // permission lost) is remembered and makes Commit() fail and remove the
 // temporary file.
+#include <sys/types.h>
 #include <cstddef>
 #include <memory>
 #include <string>
-#include <sys/types.h>
 
 namespace ravelin {
 

@@ -9,7 +9,8 @@ namespace {
 // True when both paths name one existing file (links and "." or ".." in the
 // name included).
 bool SameExistingFile(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
          sa.st_ino == sb.st_ino;
 }

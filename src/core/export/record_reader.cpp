@@ -1,8 +1,8 @@
 #include "core/export/record_reader.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace ravelin {
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <utility>
 
+#include "core/common/windows1252.h"
 #include "core/export/export_pass.h"
 #include "core/export/inventory_record.h"
-#include "core/common/windows1252.h"
 #include "core/export/xml_escape.h"
 
 namespace ravelin {

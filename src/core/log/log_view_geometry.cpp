@@ -35,14 +35,30 @@ int LogViewGeometry::Scroll(int request, int thumb) {
   const int rows_fit = RowsFit();
   int step = 0;
   switch (request) {
-    case kScrollLineUp: step = -1; break;
-    case kScrollLineDown: step = 1; break;
-    case kScrollPageUp: step = -std::max(1, rows_fit); break;
-    case kScrollPageDown: step = std::max(1, rows_fit); break;
-    case kScrollThumbTrack: step = thumb - top_line_; break;
-    case kScrollTop: step = -top_line_; break;
-    case kScrollBottom: step = scroll_max_ - top_line_; break;
-    default: step = 0; break;  // thumb position, end of scroll, unknown
+    case kScrollLineUp:
+      step = -1;
+      break;
+    case kScrollLineDown:
+      step = 1;
+      break;
+    case kScrollPageUp:
+      step = -std::max(1, rows_fit);
+      break;
+    case kScrollPageDown:
+      step = std::max(1, rows_fit);
+      break;
+    case kScrollThumbTrack:
+      step = thumb - top_line_;
+      break;
+    case kScrollTop:
+      step = -top_line_;
+      break;
+    case kScrollBottom:
+      step = scroll_max_ - top_line_;
+      break;
+    default:
+      step = 0;
+      break;  // thumb position, end of scroll, unknown
   }
   step = std::max(-top_line_, std::min(step, scroll_max_ - top_line_));
   if (step == 0) return 0;

@@ -19,7 +19,7 @@ enum ScrollRequest : int {
   kScrollThumbTrack = 5,     // the thumb is being dragged
   kScrollTop = 6,
   kScrollBottom = 7,
-  kScrollEnd = 8,            // end of a scroll gesture: moves nothing
+  kScrollEnd = 8,  // end of a scroll gesture: moves nothing
 };
 
 // Lines index 0..98: the most the session log holds.

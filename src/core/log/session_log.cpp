@@ -1,9 +1,9 @@
 #include "core/log/session_log.h"
 
-#include <clocale>
-#include <ctime>
 #include <langinfo.h>
 #include <locale.h>
+#include <clocale>
+#include <ctime>
 
 #include "core/common/utf.h"
 

@@ -29,13 +29,13 @@ inline constexpr std::int32_t kFieldLeftOut = 2;
 using TextSlot = char16_t[kTextSlotUnits];
 
 struct SettingsBlock {
-  std::int32_t UploadInterval;              // 0 "Manual", 1..4 = 5..20 minutes
+  std::int32_t UploadInterval;  // 0 "Manual", 1..4 = 5..20 minutes
   std::uint8_t reserved4[4];
-  std::int32_t LocalOnly;                   // 0 upload, 2 local file only
+  std::int32_t LocalOnly;  // 0 upload, 2 local file only
   std::uint8_t reserved12[4];
-  std::int32_t HelpShown;                   // 0 help not yet opened, 2 opened
+  std::int32_t HelpShown;  // 0 help not yet opened, 2 opened
   std::uint8_t reserved20[12];
-  std::int32_t OutputFormat;                // 0 XML, 2 CSV
+  std::int32_t OutputFormat;  // 0 XML, 2 CSV
   std::uint8_t reserved36[1012];
   std::int32_t ExcludeFlags[kExportFieldCount];  // 0 exported, 2 left out
   std::uint8_t reserved1132[3828];

@@ -1,7 +1,7 @@
 // Loading and saving the settings block as the file "rv.cfg".
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include "core/common/atomic_file.h"
 #include "core/settings/settings_block.h"

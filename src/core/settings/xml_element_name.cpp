@@ -9,23 +9,20 @@ namespace {
 bool IsNameStartChar(char16_t c) {
   return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || c == u':' ||
          (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
-         (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) ||
-         (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
-         (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
+         (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) ||
+         (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
          (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD);
 }
 
 // XML 1.0 (fifth edition) NameChar, for one BMP unit.
 bool IsNameChar(char16_t c) {
-  return IsNameStartChar(c) || c == u'-' || c == u'.' || (c >= u'0' && c <= u'9') ||
-         c == 0xB7 || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+  return IsNameStartChar(c) || c == u'-' || c == u'.' || (c >= u'0' && c <= u'9') || c == 0xB7 ||
+         (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
 
 // The Windows-1252 characters the fifth edition allows in names but the
 // earlier editions (still followed by some browsers' parsers) do not.
-bool IsNewerRulesOnly(char16_t c) {
-  return c == 0x02C6 || c == 0x02DC || c == 0x20AC || c == 0x2122;
-}
+bool IsNewerRulesOnly(char16_t c) { return c == 0x02C6 || c == 0x02DC || c == 0x20AC || c == 0x2122; }
 
 }  // namespace
 
@@ -37,8 +34,7 @@ XmlNameProblem CheckXmlElementName(std::u16string_view name) {
     if (!Windows1252FromUnicode(c, byte)) return XmlNameProblem::kNotWindows1252;
     if (c == u':') return XmlNameProblem::kColon;
     const bool allowed = (i == 0 ? IsNameStartChar(c) : IsNameChar(c)) && !IsNewerRulesOnly(c);
-    if (!allowed)
-      return i == 0 ? XmlNameProblem::kBadFirstCharacter : XmlNameProblem::kBadCharacter;
+    if (!allowed) return i == 0 ? XmlNameProblem::kBadFirstCharacter : XmlNameProblem::kBadCharacter;
   }
   return XmlNameProblem::kNone;
 }

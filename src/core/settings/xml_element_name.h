@@ -6,7 +6,7 @@
 namespace ravelin {
 
 enum class XmlNameProblem {
-  kNone,               // a valid name
+  kNone,  // a valid name
   kEmpty,
   kColon,              // breaks namespace-aware readers (a browser's DOMParser)
   kNotWindows1252,     // the export would write '?' for it

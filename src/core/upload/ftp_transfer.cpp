@@ -1,14 +1,14 @@
 #include "core/upload/ftp_transfer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <curl/curl.h>
 
@@ -153,7 +153,8 @@ bool BuildUrl(CURL* easy, CURLU* url, const std::string& server, const std::stri
   }
   if (host.empty()) return false;
   if (!port.empty() || server.back() == ':') {
-    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos)
+      return false;
     const long number = std::stol(port);
     if (number < 1 || number > 65535) return false;
   }
@@ -197,9 +198,9 @@ int OnDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* conte
     }
   } else if (type == CURLINFO_HEADER_IN) {
     // A final reply line starts with three digits and a blank.
-    if (ex.step == Step::kDirectory && ex.cwd_sent && ex.cwd_reply == 0 && size >= 4 &&
-        text[0] >= '1' && text[0] <= '5' && text[1] >= '0' && text[1] <= '9' && text[2] >= '0' &&
-        text[2] <= '9' && text[3] == ' ')
+    if (ex.step == Step::kDirectory && ex.cwd_sent && ex.cwd_reply == 0 && size >= 4 && text[0] >= '1' &&
+        text[0] <= '5' && text[1] >= '0' && text[1] <= '9' && text[2] >= '0' && text[2] <= '9' &&
+        text[3] == ' ')
       ex.cwd_reply = (text[0] - '0') * 100 + (text[1] - '0') * 10 + (text[2] - '0');
   }
   return 0;
@@ -289,7 +290,7 @@ TransferOutcome FtpTransfer(const TransferJob& job, SessionLog& log, const Trans
   // (by rename) leaves this transfer sending the complete older file.
   Fd local;
   const std::string local_path = job.DataFolder + "/" + Utf16ToUtf8(job.UploadFileName);
-  struct stat st{};
+  struct stat st {};
   if (!HasLineBreak(job.UploadFileName)) local.fd = ::open(local_path.c_str(), O_RDONLY | O_CLOEXEC);
   if (local.fd >= 0 && (::fstat(local.fd, &st) != 0 || !S_ISREG(st.st_mode))) {
     ::close(local.fd);
@@ -355,11 +356,13 @@ TransferOutcome FtpTransfer(const TransferJob& job, SessionLog& log, const Trans
     return TransferOutcome::kConnectFailed;
   }
   if (directory_unsafe) {
-    LogDirectoryFailure(log, job.RemoteDirectory, result == CURLE_OK ? kCwdRefusedReply : static_cast<long>(result));
+    LogDirectoryFailure(log, job.RemoteDirectory,
+                        result == CURLE_OK ? kCwdRefusedReply : static_cast<long>(result));
     return TransferOutcome::kDirectoryFailed;
   }
   if (result != CURLE_OK && ex.step == Step::kDirectory) {
-    LogDirectoryFailure(log, job.RemoteDirectory, ex.cwd_reply >= 400 ? ex.cwd_reply : static_cast<long>(result));
+    LogDirectoryFailure(log, job.RemoteDirectory,
+                        ex.cwd_reply >= 400 ? ex.cwd_reply : static_cast<long>(result));
     return TransferOutcome::kDirectoryFailed;
   }
   if (result == CURLE_OK && store) {

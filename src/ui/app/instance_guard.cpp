@@ -1,5 +1,6 @@
 #include "ui/app/instance_guard.h"
 
+#include <unistd.h>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -7,7 +8,6 @@
 #include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QThread>
-#include <unistd.h>
 
 namespace ravelin {
 namespace {
@@ -66,7 +66,8 @@ bool InstanceGuard::AskRunningCopyToRaise(int timeout_ms) {
     socket.connectToServer(name_);
     if (socket.waitForConnected(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())))) {
       socket.write(kRaiseMessage);
-      const bool sent = socket.waitForBytesWritten(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
+      const bool sent =
+          socket.waitForBytesWritten(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
       socket.disconnectFromServer();
       if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(100);
       return sent;

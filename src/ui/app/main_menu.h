@@ -9,8 +9,8 @@ class QWidget;
 namespace ravelin {
 
 struct MenuEntry {
-  const char* menu;   // the drop-down the entry sits in
-  const char* text;   // the entry's text, "&" marking the mnemonic
+  const char* menu;  // the drop-down the entry sits in
+  const char* text;  // the entry's text, "&" marking the mnemonic
   int command_id;
 };
 

@@ -6,21 +6,21 @@
 #include <QResizeEvent>
 #include <QScreen>
 
-#include "ui/app/command_ids.h"
 #include "core/app/data_folder_checks.h"
+#include "core/app/start_banner.h"
+#include "core/log/session_log.h"
+#include "core/settings/settings_block.h"
+#include "core/upload/upload_run.h"
+#include "ui/app/command_ids.h"
 #include "ui/app/help_launcher.h"
-#include "ui/resources/image_resources.h"
 #include "ui/app/main_menu.h"
 #include "ui/app/picture_button.h"
-#include "core/app/start_banner.h"
 #include "ui/log/log_view.h"
-#include "core/log/session_log.h"
+#include "ui/resources/image_resources.h"
 #include "ui/settings/about_dialog.h"
 #include "ui/settings/configuration_dialog.h"
 #include "ui/settings/field_selection_dialog.h"
-#include "core/settings/settings_block.h"
 #include "ui/settings/tag_names_dialog.h"
-#include "core/upload/upload_run.h"
 
 namespace ravelin {
 namespace {
@@ -92,7 +92,8 @@ PictureButton* MainWindow::button(int command_id) const {
   return it == buttons_.end() ? nullptr : it->second;
 }
 
-MainWindow::StartResult MainWindow::Start(std::string_view app_data_folder, const std::string& working_folder) {
+MainWindow::StartResult MainWindow::Start(std::string_view app_data_folder,
+                                          const std::string& working_folder) {
   paths_ = DerivePaths(app_data_folder);
   if (!FileOpensForReading(paths_.InventoryPath)) return StartResult::kRefused;
   CopySpecimenPageIfMissing(working_folder, paths_.SpecimenPagePath);
@@ -109,15 +110,30 @@ MainWindow::StartResult MainWindow::Start(std::string_view app_data_folder, cons
 
 void MainWindow::Command(int command_id) {
   switch (command_id) {
-    case kCmdAbout: RunAboutDialog(this); break;
-    case kCmdExit: close(); break;
+    case kCmdAbout:
+      RunAboutDialog(this);
+      break;
+    case kCmdExit:
+      close();
+      break;
     case kCmdConfigurationButton:
-    case kCmdConfiguration: ConfigurationCommand(); break;
-    case kCmdManualUpload: UploadRun(settings_, paths_, log_, uploader_); break;
-    case kCmdFieldSelection: RunFieldSelectionDialog(this, settings_); break;
-    case kCmdTagNames: RunTagNamesDialog(this, settings_); break;
-    case kCmdHelp: ShowHelp(nullptr, QString::fromLatin1(kHelpBookName), kHelpDisplayTopic, 0); break;
-    default: break;
+    case kCmdConfiguration:
+      ConfigurationCommand();
+      break;
+    case kCmdManualUpload:
+      UploadRun(settings_, paths_, log_, uploader_);
+      break;
+    case kCmdFieldSelection:
+      RunFieldSelectionDialog(this, settings_);
+      break;
+    case kCmdTagNames:
+      RunTagNamesDialog(this, settings_);
+      break;
+    case kCmdHelp:
+      ShowHelp(nullptr, QString::fromLatin1(kHelpBookName), kHelpDisplayTopic, 0);
+      break;
+    default:
+      break;
   }
 }
 

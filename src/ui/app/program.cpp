@@ -7,14 +7,14 @@
 #include <memory>
 #include <system_error>
 
-#include "ui/resources/image_resources.h"
-#include "ui/app/instance_guard.h"
-#include "ui/app/main_window.h"
 #include "core/app/paths.h"
-#include "ui/app/termination_signals.h"
 #include "core/log/session_log.h"
 #include "core/settings/settings_block.h"
 #include "core/upload/uploader.h"
+#include "ui/app/instance_guard.h"
+#include "ui/app/main_window.h"
+#include "ui/app/termination_signals.h"
+#include "ui/resources/image_resources.h"
 
 namespace ravelin {
 namespace {

@@ -74,14 +74,29 @@ void LogView::OnScrollBarAction(int action) {
   QScrollBar* bar = verticalScrollBar();
   int request = kScrollEnd;
   switch (action) {
-    case QAbstractSlider::SliderSingleStepSub: request = kScrollLineUp; break;
-    case QAbstractSlider::SliderSingleStepAdd: request = kScrollLineDown; break;
-    case QAbstractSlider::SliderPageStepSub: request = kScrollPageUp; break;
-    case QAbstractSlider::SliderPageStepAdd: request = kScrollPageDown; break;
-    case QAbstractSlider::SliderMove: request = kScrollThumbTrack; break;
-    case QAbstractSlider::SliderToMinimum: request = kScrollTop; break;
-    case QAbstractSlider::SliderToMaximum: request = kScrollBottom; break;
-    default: break;
+    case QAbstractSlider::SliderSingleStepSub:
+      request = kScrollLineUp;
+      break;
+    case QAbstractSlider::SliderSingleStepAdd:
+      request = kScrollLineDown;
+      break;
+    case QAbstractSlider::SliderPageStepSub:
+      request = kScrollPageUp;
+      break;
+    case QAbstractSlider::SliderPageStepAdd:
+      request = kScrollPageDown;
+      break;
+    case QAbstractSlider::SliderMove:
+      request = kScrollThumbTrack;
+      break;
+    case QAbstractSlider::SliderToMinimum:
+      request = kScrollTop;
+      break;
+    case QAbstractSlider::SliderToMaximum:
+      request = kScrollBottom;
+      break;
+    default:
+      break;
   }
   Scroll(request, bar->sliderPosition());
   // The bar moved its thumb by its own rules; put it where the view is.
@@ -115,8 +130,7 @@ void LogView::wheelEvent(QWheelEvent* event) {
 void LogView::paintEvent(QPaintEvent* event) {
   const bool follow_end = !geometry_.ScrollRepaintPending();
   const QRect area = event->rect();
-  const LogViewGeometry::Rows rows =
-      geometry_.ChooseRows(log_.LineCount(), area.top(), area.bottom() + 1);
+  const LogViewGeometry::Rows rows = geometry_.ChooseRows(log_.LineCount(), area.top(), area.bottom() + 1);
   if (follow_end) SetScrollBox();
 
   QPainter painter(viewport());

@@ -22,11 +22,16 @@ QSize ImageNominalSize(int number) {
     case kImageManualUpload:
     case kImageFieldSelection:
     case kImageTagNames:
-    case kImagePressed: return {80, 80};
-    case kImageLogo: return {85, 50};
-    case kImageAbout: return {130, 98};
-    case kImageProgramIcon: return {48, 48};
-    default: return {};
+    case kImagePressed:
+      return {80, 80};
+    case kImageLogo:
+      return {85, 50};
+    case kImageAbout:
+      return {130, 98};
+    case kImageProgramIcon:
+      return {48, 48};
+    default:
+      return {};
   }
 }
 
@@ -47,7 +52,8 @@ QPixmap LoadImageResource(int number, QSize size) {
 
 QIcon LoadProgramIcon() {
   QIcon icon;
-  for (const int side : {48, 32, 24, 16}) icon.addPixmap(LoadImageResource(kImageProgramIcon, QSize(side, side)));
+  for (const int side : {48, 32, 24, 16})
+    icon.addPixmap(LoadImageResource(kImageProgramIcon, QSize(side, side)));
   return icon;
 }
 

@@ -10,8 +10,8 @@
 #include <limits>
 #include <string_view>
 
-#include "ui/settings/dialog_controls.h"
 #include "core/settings/settings_block.h"
+#include "ui/settings/dialog_controls.h"
 
 namespace ravelin {
 namespace {
@@ -29,8 +29,7 @@ int UploadTimerPeriodMs(std::int32_t upload_interval) {
   return static_cast<int>(period < kLongest ? period : kLongest);
 }
 
-ConfigurationDialog::ConfigurationDialog(QWidget* owner, SettingsBlock& settings,
-                                         QTimer& upload_timer)
+ConfigurationDialog::ConfigurationDialog(QWidget* owner, SettingsBlock& settings, QTimer& upload_timer)
     : QDialog(owner), settings_(settings), upload_timer_(upload_timer) {
   SetUpDialogFrame(*this, QStringLiteral("Ravelin configuration"), 316, 332);
 
@@ -63,8 +62,7 @@ ConfigurationDialog::ConfigurationDialog(QWidget* owner, SettingsBlock& settings
            7, 237, 302, 24, Qt::AlignHCenter, true);
   AddLabel(*this, QStringLiteral("FTP username"), 7, 54, 59, 8);
   AddLabel(*this, QStringLiteral("FTP password"), 7, 71, 59, 8);
-  AddLabel(*this, QStringLiteral("Default remote directory"), 7, 86, 59, 19, Qt::AlignLeft,
-           true);
+  AddLabel(*this, QStringLiteral("Default remote directory"), 7, 86, 59, 19, Qt::AlignLeft, true);
   directory_ = AddEdit(*this, 1003, 74, 87, 235, 14);
   AddLabel(*this, QStringLiteral("Upload filename"), 7, 160, 59, 8);
   AddLabel(*this,
@@ -100,8 +98,8 @@ ConfigurationDialog::ConfigurationDialog(QWidget* owner, SettingsBlock& settings
                           "show hidden files to make the above folder visible."),
            10, 253, 295, 19, Qt::AlignHCenter, true);
 
-  ChainTabOrder({ok, cancel, server_, user_, password_, file_name_, interval_, directory_,
-                 local_only_, xml_, csv_});
+  ChainTabOrder(
+      {ok, cancel, server_, user_, password_, file_name_, interval_, directory_, local_only_, xml_, csv_});
 
   connect(ok, &QPushButton::clicked, this, &ConfigurationDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &ConfigurationDialog::reject);
@@ -114,8 +112,7 @@ ConfigurationDialog::ConfigurationDialog(QWidget* owner, SettingsBlock& settings
   password_->setText(SlotQString(settings_.FtpPassword));
   // An empty name gets the XML default, whatever the format: this changes the
   // setting itself and stays even when the dialog is cancelled.
-  if (SlotEmpty(settings_.UploadFileName))
-    SetSlotText(settings_.UploadFileName, kDefaultUploadFileName);
+  if (SlotEmpty(settings_.UploadFileName)) SetSlotText(settings_.UploadFileName, kDefaultUploadFileName);
   file_name_->setText(SlotQString(settings_.UploadFileName));
   directory_->setText(SlotQString(settings_.RemoteDirectory));
   for (int i = 0; i < kIntervalCount; ++i) {
@@ -160,8 +157,7 @@ void ConfigurationDialog::accept() {
   if (selected >= 0 && selected < kIntervalCount) settings_.UploadInterval = selected;
   // Every OK with an interval restarts the countdown, changed or not.
   if (old_interval != 0) upload_timer_.stop();
-  if (settings_.UploadInterval > 0)
-    upload_timer_.start(UploadTimerPeriodMs(settings_.UploadInterval));
+  if (settings_.UploadInterval > 0) upload_timer_.start(UploadTimerPeriodMs(settings_.UploadInterval));
   settings_.LocalOnly = local_only_->isChecked() ? kSwitchOn : kSwitchOff;
   settings_.OutputFormat = csv_->isChecked() ? kOutputCsv : kOutputXml;
   done(1);

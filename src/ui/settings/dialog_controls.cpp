@@ -12,8 +12,7 @@
 namespace ravelin {
 std::u16string_view Utf16View(const QString& text) {
   static_assert(sizeof(QChar) == sizeof(char16_t));
-  return {reinterpret_cast<const char16_t*>(text.constData()),
-          static_cast<std::size_t>(text.size())};
+  return {reinterpret_cast<const char16_t*>(text.constData()), static_cast<std::size_t>(text.size())};
 }
 
 QString SlotQString(const TextSlot& slot) {
@@ -44,8 +43,8 @@ void PlaceControl(QWidget& control, int x, int y, int w, int h) {
   control.setGeometry(DialogUnitRect(metrics, x, y, w, h));
 }
 
-QLabel* AddLabel(QDialog& dialog, const QString& text, int x, int y, int w, int h,
-                 Qt::Alignment alignment, bool wrap) {
+QLabel* AddLabel(QDialog& dialog, const QString& text, int x, int y, int w, int h, Qt::Alignment alignment,
+                 bool wrap) {
   auto* label = new QLabel(&dialog);
   label->setTextFormat(Qt::PlainText);
   label->setText(text);
@@ -63,16 +62,15 @@ QLineEdit* AddEdit(QDialog& dialog, int id, int x, int y, int w, int h) {
   return edit;
 }
 
-QCheckBox* AddCheckBox(QDialog& dialog, int id, const QString& text, int x, int y, int w,
-                       int h) {
+QCheckBox* AddCheckBox(QDialog& dialog, int id, const QString& text, int x, int y, int w, int h) {
   auto* box = new QCheckBox(text, &dialog);
   SetControlId(*box, id);
   PlaceControl(*box, x, y, w, h);
   return box;
 }
 
-QPushButton* AddPushButton(QDialog& dialog, int id, const QString& text, int x, int y,
-                           int w, int h, bool is_default, bool tab_stop) {
+QPushButton* AddPushButton(QDialog& dialog, int id, const QString& text, int x, int y, int w, int h,
+                           bool is_default, bool tab_stop) {
   auto* button = new QPushButton(text, &dialog);
   SetControlId(*button, id);
   button->setDefault(is_default);

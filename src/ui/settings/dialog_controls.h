@@ -44,7 +44,8 @@ T* FindControl(const QWidget& dialog, int id) {
 inline constexpr qreal kDialogFontPointSize = 8;
 inline constexpr qreal kDialogLetterSpacingPx = -0.2;
 
-// Sets caption, dialog font (see above) and the fixed client size of w x h dialog units; no context-help button.
+// Sets caption, dialog font (see above) and the fixed client size of w x h dialog units; no context-help
+// button.
 void SetUpDialogFrame(QDialog& dialog, const QString& caption, int w, int h);
 
 // Places `control` at (x, y, w, h) dialog units of its parent, measured with
@@ -58,13 +59,12 @@ QLabel* AddLabel(QDialog& dialog, const QString& text, int x, int y, int w, int 
 // A single-line edit with id `id`; no length limit (limits apply on reading).
 QLineEdit* AddEdit(QDialog& dialog, int id, int x, int y, int w, int h);
 
-QCheckBox* AddCheckBox(QDialog& dialog, int id, const QString& text, int x, int y, int w,
-                       int h);
+QCheckBox* AddCheckBox(QDialog& dialog, int id, const QString& text, int x, int y, int w, int h);
 
 // A push button. `is_default` makes it the button Enter presses;
 // `tab_stop` false leaves it out of the tab order (it still takes a click).
-QPushButton* AddPushButton(QDialog& dialog, int id, const QString& text, int x, int y,
-                           int w, int h, bool is_default = false, bool tab_stop = true);
+QPushButton* AddPushButton(QDialog& dialog, int id, const QString& text, int x, int y, int w, int h,
+                           bool is_default = false, bool tab_stop = true);
 
 // Links the controls into one tab chain in the given order (template order).
 void ChainTabOrder(std::initializer_list<QWidget*> controls);

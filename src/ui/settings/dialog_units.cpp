@@ -20,8 +20,7 @@ QSize DialogBaseUnits(const QFontMetrics& metrics) {
   // The average width is taken over the 52 Latin letters, rounded to the
   // nearest pixel: a figure that describes running text better than the
   // font's nominal average width, which some fonts leave unset.
-  static const QString kAlphabet =
-      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  static const QString kAlphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
   int width = ScaleRounded(metrics.horizontalAdvance(kAlphabet), 1, 52);
   if (width < 1) width = 1;
   int height = metrics.height();

@@ -44,8 +44,8 @@ constexpr FieldBox kBoxes[] = {
     {1029, "Web site", 92, 110, 44, 20},
 };
 constexpr int kBoxHeight = 10;
-constexpr int kFirstFlaggedBox = 2;   // after "Number" and "Description"
-constexpr int kLabelBeforeBox = 6;    // the label stands before "Cost price"
+constexpr int kFirstFlaggedBox = 2;  // after "Number" and "Description"
+constexpr int kLabelBeforeBox = 6;   // the label stands before "Cost price"
 
 }  // namespace
 
@@ -65,8 +65,8 @@ FieldSelectionDialog::FieldSelectionDialog(QWidget* owner, SettingsBlock& settin
                               "considerably reduced by limiting the fields required."),
                7, 154, 149, 27, Qt::AlignLeft, true);
     }
-    QCheckBox* box = AddCheckBox(*this, field.id, QString::fromLatin1(field.text), field.x,
-                                 field.y, field.w, kBoxHeight);
+    QCheckBox* box =
+        AddCheckBox(*this, field.id, QString::fromLatin1(field.text), field.x, field.y, field.w, kBoxHeight);
     QWidget::setTabOrder(previous, box);
     previous = box;
     if (field.flag < 0) {

@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <string_view>
 
-#include "ui/settings/dialog_controls.h"
 #include "core/settings/xml_element_name.h"
+#include "ui/settings/dialog_controls.h"
 
 namespace ravelin {
 namespace {
@@ -84,16 +84,15 @@ TagNamesDialog::TagNamesDialog(QWidget* owner, SettingsBlock& settings)
   QPushButton* defaults = nullptr;
   for (int i = 0; i < kTagNameCount; ++i) {
     if (i == kLeftColumnCount) {
-      defaults = AddPushButton(*this, kDefaultsButtonId, QStringLiteral("Defaults"), 283, 173,
-                               100, 12, false, false);
+      defaults = AddPushButton(*this, kDefaultsButtonId, QStringLiteral("Defaults"), 283, 173, 100, 12, false,
+                               false);
       QWidget::setTabOrder(previous, defaults);
       previous = defaults;
     }
     const TagField& field = kFields[i];
-    AddLabel(*this, QString::fromLatin1(field.label), field.label_x, field.label_y,
-             field.label_w, kLabelHeight);
-    QLineEdit* edit =
-        AddEdit(*this, field.edit_id, field.edit_x, field.edit_y, kEditWidth, kEditHeight);
+    AddLabel(*this, QString::fromLatin1(field.label), field.label_x, field.label_y, field.label_w,
+             kLabelHeight);
+    QLineEdit* edit = AddEdit(*this, field.edit_id, field.edit_x, field.edit_y, kEditWidth, kEditHeight);
     edit->setText(SlotQString(settings_.TagNames[i]));
     QWidget::setTabOrder(previous, edit);
     previous = edit;
@@ -131,8 +130,7 @@ void TagNamesDialog::accept() {
     names[static_cast<std::size_t>(i)] = std::move(name);
   }
   for (int i = 0; i < kTagNameCount; ++i) {
-    SetSlotText(settings_.TagNames[i], Utf16View(names[static_cast<std::size_t>(i)]),
-                kTagNameMaxUnits);
+    SetSlotText(settings_.TagNames[i], Utf16View(names[static_cast<std::size_t>(i)]), kTagNameMaxUnits);
   }
   done(1);
 }
