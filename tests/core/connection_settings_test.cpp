@@ -27,7 +27,7 @@ ConnectionLoad ParseText(std::string_view text) { return ConnectionFile(text).Pa
 
 TEST(ConnectionSettings, MissingFileGivesTodaysBehaviour) {
   TempDir dir;
-  const ConnectionLoad load = LoadConnectionSettings(ConnectionFilePath(dir.str()));
+  const ConnectionLoad load = LoadConnectionSettings(dir / kConnectionFileName);
   ASSERT_TRUE(load.ok());
   EXPECT_EQ(load.settings, ConnectionSettings{});
   EXPECT_EQ(load.settings.protocol, Protocol::kFtp);
@@ -35,7 +35,6 @@ TEST(ConnectionSettings, MissingFileGivesTodaysBehaviour) {
   EXPECT_EQ(load.settings.publish, PublishMode::kDirect);
   EXPECT_FALSE(load.settings.skip_unchanged);
   EXPECT_TRUE(load.settings.tls_verify);
-  EXPECT_EQ(ConnectionFilePath(dir.str() + "/"), dir / "ravelin.conf");
 }
 
 TEST(ConnectionSettings, DefaultsFollowTheProtocol) {
@@ -141,7 +140,7 @@ TEST(ConnectionSettings, MessageForAHugeValueStaysOneLogLine) {
 
 TEST(ConnectionSettings, RewriteKeepsCommentsAndUnknownKeysAndReplacesValuesInPlace) {
   TempDir dir;
-  const std::string path = ConnectionFilePath(dir.str());
+  const std::string path = dir / kConnectionFileName;
   WriteFile(path,
             "# my settings\n"
             "protocol = ftp\n"
@@ -197,7 +196,7 @@ TEST(ConnectionSettings, RewriteKeepsCommentsAndUnknownKeysAndReplacesValuesInPl
 
 TEST(ConnectionSettings, NewFileAndHostKeyRecord) {
   TempDir dir;
-  const std::string path = ConnectionFilePath(dir.str());
+  const std::string path = dir / kConnectionFileName;
   ConnectionSettings s;
   s.protocol = Protocol::kSftp;
   ASSERT_TRUE(SaveConnectionSettings(path, s));
@@ -215,7 +214,7 @@ TEST(ConnectionSettings, NewFileAndHostKeyRecord) {
 
 TEST(ConnectionSettings, AFileThatCannotBeReadFailsAndIsNeverReplaced) {
   TempDir dir;
-  const std::string path = ConnectionFilePath(dir.str());
+  const std::string path = dir / kConnectionFileName;
   std::filesystem::create_directory(path);  // unreadable as a file, even for root
   const ConnectionLoad load = LoadConnectionSettings(path);
   EXPECT_EQ(load.status, Status::kUnreadable);

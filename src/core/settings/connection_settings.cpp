@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <mutex>
 
-#include "core/app/paths.h"
 #include "core/common/atomic_file.h"
 #include "core/common/utf.h"
 
@@ -169,10 +168,6 @@ std::string_view DataConnectionValue(DataConnection mode) {
 }
 
 std::string_view PublishValue(PublishMode mode) { return mode == PublishMode::kRename ? "rename" : "direct"; }
-
-std::string ConnectionFilePath(std::string_view data_folder) {
-  return JoinPath(data_folder, kConnectionFileName);
-}
 
 std::optional<std::string> NormalizedHostKeyFingerprint(std::string_view value) {
   if (value.starts_with("SHA256:")) value.remove_prefix(7);

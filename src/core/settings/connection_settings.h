@@ -65,9 +65,6 @@ inline constexpr std::string_view kConnectionKeys[] = {
     "protocol",       "data_connection",    "publish", "skip_unchanged", "tls_verify",
     "tls_pinned_key", "ssh_host_key_sha256"};
 
-// DataFolder + "/ravelin.conf".
-std::string ConnectionFilePath(std::string_view data_folder);
-
 // What reading the file gave.
 struct ConnectionLoad {
   enum class Status {
