@@ -17,7 +17,6 @@
 #include "core/settings/settings_block.h"
 #include "core/upload/upload_run.h"
 #include "core/upload/uploader.h"
-#include "ravelin-pass/upload_file_name_default.h"
 
 namespace ravelin {
 namespace {
@@ -92,6 +91,17 @@ bool WaitForStop(std::chrono::milliseconds timeout) {
   }
 }
 
+// Keeps the default upload file name a pass stored in its settings: written
+// into the settings file only when that file exists and its name is still
+// empty. The file is read again, as it stands and without the defaults
+// LoadSettings would apply, so that nothing else in it changes.
+void KeepDefaultUploadFileName(const std::string& path, std::u16string_view name) {
+  auto block = std::make_unique<SettingsBlock>();
+  if (!ReadSettingsImage(*block, path) || !SlotEmpty(block->UploadFileName)) return;
+  SetSlotText(block->UploadFileName, name);
+  SaveSettings(*block, path);
+}
+
 struct PassResult {
   bool ok = false;
   bool stopped = false;  // a stop signal came while the transfer ran
@@ -110,7 +120,7 @@ PassResult RunPass(const Paths& paths, SessionLog& log, Uploader& uploader) {
   // The writer stored its default file name in the settings; keep it, as the
   // window program does at exit.
   if (name_was_empty && !SlotEmpty(settings->UploadFileName))
-    StoreUploadFileNameDefault(paths.SettingsPath, SlotText(settings->UploadFileName));
+    KeepDefaultUploadFileName(paths.SettingsPath, SlotText(settings->UploadFileName));
   if (!ok) return r;
   if (settings->LocalOnly != 0) {
     r.ok = true;

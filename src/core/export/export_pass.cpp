@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "core/export/upload_file_name.h"
+
 namespace ravelin {
 
 namespace {
@@ -18,14 +20,15 @@ bool SameExistingFile(const std::string& a, const std::string& b) {
 }  // namespace
 
 bool ExportPass::Begin(SettingsBlock& settings, const Paths& paths, SessionLog& log,
-                       std::u16string_view default_name) {
+                       std::int32_t output_format) {
   if (!records_.Open(paths.WorkingCopyPath)) {
     log.LogEntry(kMissingWorkingCopyMessage);
     return false;
   }
   // The default becomes the setting itself: the configuration dialog shows it
   // from now on and it is saved with the settings at exit.
-  if (SlotEmpty(settings.UploadFileName)) SetSlotText(settings.UploadFileName, default_name);
+  if (SlotEmpty(settings.UploadFileName))
+    SetSlotText(settings.UploadFileName, DefaultUploadFileName(output_format));
   const std::string target = ExportFilePath(paths.DataFolder, settings);
   // An upload file name that names the shop's inventory file, its working
   // copy or the settings file would replace it with the export: refused.

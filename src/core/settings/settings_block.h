@@ -100,10 +100,14 @@ std::u16string_view DefaultTagName(int index);
 // Overwrites all 24 TagNames with their defaults and touches nothing else.
 void LoadDefaultTagNames(SettingsBlock& block);
 
-// Fills `block` from the file at `path` (up to 40320 bytes; a shorter file
-// fills the leading part only, a missing or unreadable one nothing), then
-// applies the default tag names when the first one is empty. Never fails
-// visibly.
+// Reads the file at `path` into `block` as it stands: up to 40320 bytes, a
+// shorter file filling the leading part only, no default applied. Returns
+// false, leaving the block as it was, when the file cannot be opened.
+bool ReadSettingsImage(SettingsBlock& block, const std::string& path);
+
+// Fills `block` from the file at `path` (ReadSettingsImage; a missing or
+// unreadable file fills nothing), then applies the default tag names when the
+// first one is empty. Never fails visibly.
 void LoadSettings(SettingsBlock& block, const std::string& path);
 
 // Writes the whole block to `path`, replacing the file atomically: a crash or a

@@ -8,21 +8,25 @@
 
 namespace ravelin {
 
-void LoadSettings(SettingsBlock& block, const std::string& path) {
+bool ReadSettingsImage(SettingsBlock& block, const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    // A short file fills only the leading part of the block; bytes of a
-    // longer file beyond the block are not read.
-    auto* bytes = reinterpret_cast<char*>(&block);
-    std::size_t got = 0;
-    while (got < SETTINGS_BLOCK_SIZE) {
-      const ssize_t n = ::read(fd, bytes + got, SETTINGS_BLOCK_SIZE - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
+  if (fd < 0) return false;
+  // A short file fills only the leading part of the block; bytes of a longer
+  // file beyond the block are not read. A read error keeps what came before.
+  auto* bytes = reinterpret_cast<char*>(&block);
+  std::size_t got = 0;
+  while (got < SETTINGS_BLOCK_SIZE) {
+    const ssize_t n = ::read(fd, bytes + got, SETTINGS_BLOCK_SIZE - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
   }
+  ::close(fd);
+  return true;
+}
+
+void LoadSettings(SettingsBlock& block, const std::string& path) {
+  ReadSettingsImage(block, path);
   if (SlotEmpty(block.TagNames[0])) LoadDefaultTagNames(block);
 }
 
