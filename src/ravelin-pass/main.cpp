@@ -192,7 +192,7 @@ int Main(int argc, char** argv) {
       uploader.Shutdown(kShutdownGrace);
       return kExitUsage;
     }
-    const auto next = started + std::chrono::milliseconds(r.interval * kIntervalUnitMs);
+    const auto next = started + UploadPeriod(r.interval);
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());
     if (WaitForStop(left.count() > 0 ? left : std::chrono::milliseconds(0))) break;

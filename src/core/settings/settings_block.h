@@ -6,6 +6,7 @@
 // ending at their first NUL unit (units behind it are kept as they are); every
 // byte not named here is reserved and passes unchanged from load to save.
 #include <bit>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -92,6 +93,13 @@ inline void SetSlotText(TextSlot& slot, std::u16string_view text,
 std::u16string_view IntervalName(std::int32_t upload_interval);
 inline constexpr int kIntervalCount = 5;
 inline constexpr std::int64_t kIntervalUnitMs = 300000;
+
+// The time between two timed passes: `upload_interval` times five minutes,
+// formed in 64 bits, for every value above 0 (a settings file may hold more
+// than 4); 0 for values <= 0, which run no timer. A period longer than the
+// longest a timer counts in an int of milliseconds (about 24.8 days) gives
+// that longest one instead.
+std::chrono::milliseconds UploadPeriod(std::int32_t upload_interval);
 inline constexpr int UPLOAD_TIMER_ID = 112;
 
 // The default text of each TagNames entry, in TagNames order.
