@@ -17,7 +17,7 @@ inline constexpr std::u16string_view kCannotProduceMessage = u"Unable to produce
 
 // The export file is read by the web server and by staff browsing the data
 // folder, so it is readable by all.
-inline constexpr mode_t kExportFileMode = 0644;
+inline constexpr FileAccess kExportFileAccess = FileAccess::kReadableByAll;
 
 class ExportPass {
  public:
