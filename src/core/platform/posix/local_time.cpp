@@ -1,4 +1,4 @@
-// The local time and the locale's day and month names on POSIX systems.
+// The local time and the time-stamp text on POSIX systems.
 #include "core/platform/local_time.h"
 
 #include <iconv.h>
@@ -33,13 +33,23 @@ class UserLocale {
   UserLocale(const UserLocale&) = delete;
   UserLocale& operator=(const UserLocale&) = delete;
 
-  // A text of the locale (a day or month name), converted from the locale's
-  // own character set: UTF-8 in most locales, but ISO-8859-1, KOI8-R, EUC-JP
-  // and others in some. Bytes that do not convert become U+FFFD.
-  std::u16string Text(nl_item item) const {
+  // "9:05 Sun Dec 6 2026" in this locale, converted from the locale's own
+  // character set: UTF-8 in most locales, but ISO-8859-1, KOI8-R, EUC-JP and
+  // others in some. Bytes that do not convert become U+FFFD.
+  std::u16string DateTimeText(const LocalDateTime& t) const {
     if (loc_ == static_cast<locale_t>(0)) return {};
-    const char* text = ::nl_langinfo_l(item, loc_);
-    return text != nullptr ? FromLocaleCharset(text) : std::u16string();
+    std::tm tm{};
+    tm.tm_year = t.year - 1900;
+    tm.tm_mon = t.month - 1;
+    tm.tm_mday = t.day;
+    tm.tm_wday = t.weekday;
+    tm.tm_hour = t.hour;
+    tm.tm_min = t.minute;
+    // "%-H" and "%-d": no leading zero; %a and %b are the locale's
+    // abbreviated day and month names.
+    char text[256];
+    const std::size_t n = ::strftime_l(text, sizeof text, "%-H:%M %a %b %-d %Y", &tm, loc_);
+    return FromLocaleCharset(std::string_view(text, n));
   }
 
  private:
@@ -72,38 +82,8 @@ class UserLocale {
   locale_t loc_;
 };
 
-void AppendNumber(std::u16string& out, int value, int min_digits) {
-  char buf[16];
-  int n = 0;
-  unsigned v = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-  do {
-    buf[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0 || n < min_digits);
-  if (value < 0) out += u'-';
-  while (n > 0) out += static_cast<char16_t>(buf[--n]);
-}
-
 }  // namespace
 
-std::u16string LocaleDateTimeText(const LocalDateTime& t) {
-  static constexpr nl_item kDays[] = {ABDAY_1, ABDAY_2, ABDAY_3, ABDAY_4, ABDAY_5, ABDAY_6, ABDAY_7};
-  static constexpr nl_item kMonths[] = {ABMON_1, ABMON_2, ABMON_3, ABMON_4,  ABMON_5,  ABMON_6,
-                                        ABMON_7, ABMON_8, ABMON_9, ABMON_10, ABMON_11, ABMON_12};
-  const UserLocale locale;
-  std::u16string out;
-  AppendNumber(out, t.hour, 1);
-  out += u':';
-  AppendNumber(out, t.minute, 2);
-  out += u' ';
-  out += locale.Text(kDays[((t.weekday % 7) + 7) % 7]);
-  out += u' ';
-  out += locale.Text(kMonths[(((t.month - 1) % 12) + 12) % 12]);
-  out += u' ';
-  AppendNumber(out, t.day, 1);
-  out += u' ';
-  AppendNumber(out, t.year, 4);
-  return out;
-}
+std::u16string LocaleDateTimeText(const LocalDateTime& t) { return UserLocale().DateTimeText(t); }
 
 }  // namespace ravelin::platform
