@@ -1,6 +1,7 @@
 // ravelin-pass: runs one export-and-upload pass (or, with --repeat, a pass at
 // every upload interval) with the data folder, settings file and core of the
 // window program, printing the session log as it grows.
+#include <getopt.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -49,21 +50,37 @@ struct Options {
   std::string data_folder;
 };
 
+// getopt_long reports unknown options and missing values itself.
 bool ParseArguments(int argc, char** argv, Options& options) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--repeat") {
-      options.repeat = true;
-    } else if (arg == "--help" || arg == "-h") {
-      options.help = true;
-    } else if (arg == "--data-folder" && i + 1 < argc && argv[i + 1][0] != '\0') {
-      options.data_folder = argv[++i];
-    } else if (arg.starts_with("--data-folder=") && arg.size() > 14) {
-      options.data_folder = std::string(arg.substr(14));
-    } else {
-      std::fprintf(stderr, "ravelin-pass: unknown or incomplete argument: %s\n", argv[i]);
-      return false;
+  enum { kDataFolder = 1000, kRepeat };
+  static const option kOptions[] = {
+      {"data-folder", required_argument, nullptr, kDataFolder},
+      {"repeat", no_argument, nullptr, kRepeat},
+      {"help", no_argument, nullptr, 'h'},
+      {nullptr, 0, nullptr, 0},
+  };
+  for (int c; (c = ::getopt_long(argc, argv, "h", kOptions, nullptr)) != -1;) {
+    switch (c) {
+      case kDataFolder:
+        if (optarg[0] == '\0') {
+          std::fputs("ravelin-pass: --data-folder needs a folder\n", stderr);
+          return false;
+        }
+        options.data_folder = optarg;
+        break;
+      case kRepeat:
+        options.repeat = true;
+        break;
+      case 'h':
+        options.help = true;
+        break;
+      default:
+        return false;
     }
+  }
+  if (optind < argc) {
+    std::fprintf(stderr, "ravelin-pass: unexpected argument: %s\n", argv[optind]);
+    return false;
   }
   return true;
 }

@@ -137,8 +137,9 @@ TEST(RavelinPass, LocalOnlyPassSucceedsWithoutServer) {
 }
 
 TEST(RavelinPass, Arguments) {
-  EXPECT_EQ(RunPass({"--bogus"}).status, 2);
-  EXPECT_EQ(RunPass({"--data-folder"}).status, 2);
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--bogus"}, {"--data-folder"}, {"--data-folder="}, {"stray"}, {"--repeat=yes"}})
+    EXPECT_EQ(RunPass(args).status, 2) << args[0];
   const PassRun help = RunPass({"--help"});
   EXPECT_EQ(help.status, 0);
   ASSERT_FALSE(help.lines.empty());
