@@ -1,12 +1,12 @@
 #include "core/settings/connection_settings.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-#include <cerrno>
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 
 #include "core/common/atomic_file.h"
 #include "core/common/utf.h"
+#include "core/platform/file.h"
 
 namespace ravelin {
 
@@ -86,7 +86,7 @@ std::string Cut(std::string_view s, std::size_t bytes) {
 
 bool WriteWhole(const std::string& path, const std::string& text) {
   AtomicFile file;
-  if (!file.Open(path, 0600)) return false;
+  if (!file.Open(path, FileAccess::kOwnerOnly)) return false;
   file.Append(text.data(), text.size());
   return file.Commit(/*sync_to_disk=*/true);
 }
@@ -95,20 +95,21 @@ enum class ReadResult { kRead, kMissing, kUnreadable };
 
 ReadResult ReadWhole(const std::string& path, std::string& text) {
   text.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? ReadResult::kMissing : ReadResult::kUnreadable;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 || text.size() + static_cast<std::size_t>(n) > kLargestFile) {
-      ::close(fd);
-      return ReadResult::kUnreadable;
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
+  const platform::File file = platform::OpenRegularFileForReading(path);
+  if (!file.is_open()) {
+    // Nothing there means the defaults; something there that cannot be read
+    // must never pass for the defaults, or a chosen protocol would silently
+    // fall back to plain FTP.
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(path, ec);
+    return status.type() == std::filesystem::file_type::not_found ? ReadResult::kMissing
+                                                                  : ReadResult::kUnreadable;
   }
-  ::close(fd);
+  text.resize(kLargestFile + 1);
+  bool failed = false;
+  const std::size_t got = platform::ReadFully(file, text.data(), text.size(), &failed);
+  if (failed || got > kLargestFile) return ReadResult::kUnreadable;
+  text.resize(got);
   return ReadResult::kRead;
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/app/paths.h"
 #include "core/common/atomic_file.h"
+#include "core/platform/file.h"
 
 namespace ravelin {
 
@@ -53,17 +54,10 @@ std::optional<UploadRecord> FingerprintOpenFile(int fd) {
 }
 
 std::optional<UploadRecord> ReadUploadRecord(const std::string& data_folder) {
-  const int fd = ::open(RecordPath(data_folder).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string text;
-  char buffer[1024];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0 || text.size() > kLargestRecord) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
+  const platform::File file = platform::OpenRegularFileForReading(RecordPath(data_folder));
+  if (!file.is_open()) return std::nullopt;
+  std::string text(kLargestRecord, '\0');
+  text.resize(platform::ReadFully(file, text.data(), text.size()));
   const auto target = Field(text, "target");
   const auto size = Field(text, "size");
   const auto digest = Field(text, "sha256");
@@ -98,11 +92,11 @@ bool WriteUploadRecord(const std::string& data_folder, const UploadRecord& recor
   text += "\ntarget = " + record.target + "\nsize = " + std::to_string(record.size) +
           "\nsha256 = " + Hex(record.digest) + "\n";
   AtomicFile file;
-  if (!file.Open(RecordPath(data_folder), 0600)) return false;
+  if (!file.Open(RecordPath(data_folder), FileAccess::kOwnerOnly)) return false;
   file.Append(text.data(), text.size());
   return file.Commit(/*sync_to_disk=*/true);
 }
 
-void ForgetUploadRecord(const std::string& data_folder) { ::unlink(RecordPath(data_folder).c_str()); }
+void ForgetUploadRecord(const std::string& data_folder) { platform::RemoveFile(RecordPath(data_folder)); }
 
 }  // namespace ravelin
