@@ -1,4 +1,4 @@
-// Writes a realistic inventory file for demos and benchmarks.
+// Writes a realistic inventory file for demos, benchmarks and tests.
 //
 //   make_inventory <out-file> <records> [seed]
 //
