@@ -55,8 +55,6 @@ TEST(Paths, LongPathsAreNeverCut) {
   const std::string base = "/" + std::string(5000, 'a');
   const Paths p = DerivePaths(base);
   EXPECT_EQ(p.WorkingCopyPath, base + "/Quillet/Tillbook/inventoryrv.dat");
-  EXPECT_FALSE(PathFits(p.WorkingCopyPath));
-  EXPECT_TRUE(PathFits(DerivePaths("/home/u/.config").WorkingCopyPath));
 }
 
 }  // namespace

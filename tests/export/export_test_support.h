@@ -10,6 +10,7 @@
 #include "core/log/session_log.h"
 #include "core/settings/settings_block.h"
 #include "support/fixed_clock.h"
+#include "support/log_lines.h"
 #include "support/record_builder.h"
 #include "support/temp_dir.h"
 
@@ -48,8 +49,7 @@ struct ExportFolder {
   // The log holds exactly one entry with `message`: time-stamp line, message,
   // four blanks.
   bool LoggedOnly(std::u16string_view message) const {
-    return log.LineCount() == 3 && log.Line(0) == FormatTimestamp(kFixedTime) && log.Line(1) == message &&
-           log.Line(2) == u"    ";
+    return LogLines(log) == Entries({Utf16ToUtf8(message)});
   }
 };
 

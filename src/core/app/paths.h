@@ -44,7 +44,4 @@ inline Paths DerivePaths() { return DerivePaths(platform::UserConfigFolder()); }
 // DataFolder + "/" + UploadFileName, the name taken as it stands.
 std::string ExportFilePath(const std::string& data_folder, const SettingsBlock& block);
 
-// True when the system accepts a path of this length.
-bool PathFits(const std::string& path);
-
 }  // namespace ravelin

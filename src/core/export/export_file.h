@@ -1,6 +1,6 @@
 #pragma once
-// What the XML and CSV writers share: the start and the end of one export
-// pass, with the lazy default of the upload file name and the failure entries
+// The export file: what the XML and CSV writers share, its start and its
+// end, with the lazy default of the upload file name and the failure entries
 // of the session log.
 #include <string_view>
 
@@ -19,7 +19,7 @@ inline constexpr std::u16string_view kCannotProduceMessage = u"Unable to produce
 // folder, so it is readable by all.
 inline constexpr FileAccess kExportFileAccess = FileAccess::kReadableByAll;
 
-class ExportPass {
+class ExportFile {
  public:
   // Opens the working copy, stores the default name of `output_format`
   // (DefaultUploadFileName) as the upload file name when that is empty, and starts the export file in

@@ -1,11 +1,11 @@
-#include "core/export/export_pass.h"
+#include "core/export/export_file.h"
 
 #include "core/export/upload_file_name.h"
 #include "core/platform/file.h"
 
 namespace ravelin {
 
-bool ExportPass::Begin(SettingsBlock& settings, const Paths& paths, SessionLog& log,
+bool ExportFile::Begin(SettingsBlock& settings, const Paths& paths, SessionLog& log,
                        std::int32_t output_format) {
   if (!records_.Open(paths.WorkingCopyPath)) {
     log.LogEntry(kMissingWorkingCopyMessage);
@@ -29,7 +29,7 @@ bool ExportPass::Begin(SettingsBlock& settings, const Paths& paths, SessionLog& 
   return true;
 }
 
-bool ExportPass::Finish(SessionLog& log) {
+bool ExportFile::Finish(SessionLog& log) {
   records_.Close();
   // No fsync: the file is rebuilt on every pass, and the rename guarantees
   // that readers see either the previous file or the complete new one.
