@@ -8,7 +8,9 @@
 #include <functional>
 #include <memory>
 
+#include "core/platform/file_lock.h"
 #include "core/upload/ftp_transfer.h"
+#include "core/upload/pass_lock.h"
 #include "support/data_folder.h"
 #include "support/file_size_limit.h"
 #include "support/ftp_server.h"
@@ -156,6 +158,26 @@ TEST(UploadRun, CopyCutShortByAFullDiskFails) {
   }
   EXPECT_EQ(LogLines(shop.log), Entries({"Unable to locate or copy the Tillbook inventory file"}));
   EXPECT_FALSE(std::filesystem::exists(shop.paths.WorkingCopyPath));
+}
+
+// The window program's passes run on its window thread and never wait: a
+// pass that finds another at work on the data folder (a ravelin-pass run) is
+// skipped with one entry and touches nothing.
+TEST(UploadRun, PassFindingAnotherAtWorkIsSkippedAtOnce) {
+  Shop shop;
+  shop.settings->LocalOnly = kSwitchOn;
+  shop.WriteInventory(Inventory({{1, "Kettle"}}));
+  platform::FileLock other;
+  ASSERT_EQ(other.TryLock(shop.paths.LockPath, kPassLockByte), platform::FileLock::Result::kLocked);
+
+  EXPECT_FALSE(shop.Run());
+  EXPECT_EQ(LogLines(shop.log),
+            Entries({"Another upload pass is using this data folder: this pass is skipped."}));
+  EXPECT_FALSE(std::filesystem::exists(shop.paths.WorkingCopyPath));
+  EXPECT_TRUE(SlotEmpty(shop.settings->UploadFileName));
+
+  other.Unlock();
+  EXPECT_TRUE(shop.Run());
 }
 
 TEST(UploadRun, UploadPassSendsTheExportFile) {

@@ -24,6 +24,7 @@ Paths PathsInDataFolder(std::string_view data_folder) {
   p.InventoryPath = JoinPath(p.DataFolder, kInventoryFileName);
   p.WorkingCopyPath = JoinPath(p.DataFolder, kWorkingCopyFileName);
   p.SpecimenPagePath = JoinPath(p.DataFolder, kSpecimenPageName);
+  p.LockPath = JoinPath(p.DataFolder, kLockFileName);
   return p;
 }
 

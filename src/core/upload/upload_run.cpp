@@ -7,10 +7,19 @@
 #include "core/export/xml_writer.h"
 #include "core/upload/file_copy.h"
 #include "core/upload/ftp_transfer.h"
+#include "core/upload/pass_lock.h"
 
 namespace ravelin {
 
-bool UploadRun(SettingsBlock& settings, const Paths& paths, SessionLog& log, Uploader& uploader) {
+bool UploadRun(SettingsBlock& settings, const Paths& paths, SessionLog& log, Uploader& uploader,
+               const PassOptions& options) {
+  // Held until the export file has been handed to the uploader.
+  platform::FileLock lock;
+  if (!LockDataFolder(lock, paths, kPassLockByte, options.lock_wait, options.stop_waiting)) {
+    log.LogEntry(kPassSkippedMessage);
+    return false;
+  }
+
   // The check only proves that the inventory file can be opened.
   const int fd = ::open(paths.InventoryPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {

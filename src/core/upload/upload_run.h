@@ -1,5 +1,8 @@
 #pragma once
 // One export-and-upload pass.
+#include <chrono>
+#include <functional>
+
 #include "core/app/paths.h"
 #include "core/log/session_log.h"
 #include "core/settings/settings_block.h"
@@ -7,10 +10,22 @@
 
 namespace ravelin {
 
+// How a pass meets another pass on the same data folder (see pass_lock.h).
+struct PassOptions {
+  // How long the pass waits for the other pass before it is skipped. The
+  // window program runs its passes on its window thread and never waits (0);
+  // ravelin-pass waits a while.
+  std::chrono::milliseconds lock_wait{0};
+  // Asked while the pass waits; true ends the wait and skips the pass.
+  std::function<bool()> stop_waiting;
+};
+
 // Checks and copies the inventory file, converts the working copy by
 // OutputFormat, then logs "Local file produced." (local-only mode) or hands
 // the upload to `uploader` and returns at once. Runs on the caller's thread;
-// every outcome is reported in `log`.
-bool UploadRun(SettingsBlock& settings, const Paths& paths, SessionLog& log, Uploader& uploader);
+// every outcome is reported in `log`. A pass that finds another pass at work
+// on the data folder logs kPassSkippedMessage and does nothing else.
+bool UploadRun(SettingsBlock& settings, const Paths& paths, SessionLog& log, Uploader& uploader,
+               const PassOptions& options = {});
 
 }  // namespace ravelin
