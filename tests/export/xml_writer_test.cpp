@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "core/export/xml_writer.h"
 #include "export_test_support.h"
 
 namespace ravelin::testing {

@@ -4,9 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stdexcept>
+#include <thread>
 
 #include "core/platform/file_lock.h"
 #include "core/upload/ftp_transfer.h"
@@ -67,7 +75,7 @@ TEST_P(UploadRunOutcome, LogsItsEntriesInOrder) {
   Shop shop;
   shop.settings->LocalOnly = c.local_only;
   shop.settings->OutputFormat = c.output_format;
-  WriteFile(shop.paths.InventoryPath, Inventory({{1, "Kettle"}, {0, "gone"}, {2, "Toaster"}}));
+  shop.WriteInventory(Inventory({{1, "Kettle"}, {0, "gone"}, {2, "Toaster"}}));
   c.setup(shop);
 
   EXPECT_EQ(shop.Run(), c.result);
@@ -126,7 +134,7 @@ TEST(UploadRun, LocalOnlyPassWritesTheExportFromAFreshWorkingCopy) {
   shop.settings->LocalOnly = kSwitchOn;
   shop.settings->OutputFormat = kOutputCsv;
   const std::string inventory = Inventory({{1, "Kettle"}, {0, "gone"}, {2, "Toaster"}});
-  WriteFile(shop.paths.InventoryPath, inventory);
+  shop.WriteInventory(inventory);
   WriteFile(shop.paths.WorkingCopyPath, Inventory({{9, "stale"}, {8, "stale"}, {7, "stale"}, {6, "stale"}}));
 
   ASSERT_TRUE(shop.Run());
@@ -142,7 +150,7 @@ TEST(UploadRun, UnknownFormatLeavesNoExportFile) {
   Shop shop;
   shop.settings->LocalOnly = kSwitchOn;
   shop.settings->OutputFormat = 1;
-  WriteFile(shop.paths.InventoryPath, Inventory({{1, "Kettle"}}));
+  shop.WriteInventory(Inventory({{1, "Kettle"}}));
   ASSERT_TRUE(shop.Run());
   EXPECT_FALSE(std::filesystem::exists(shop.paths.DataFolder + "/inventor.xml"));
   EXPECT_FALSE(std::filesystem::exists(shop.paths.DataFolder + "/inventor.csv"));
@@ -151,7 +159,7 @@ TEST(UploadRun, UnknownFormatLeavesNoExportFile) {
 TEST(UploadRun, CopyCutShortByAFullDiskFails) {
   Shop shop;
   shop.settings->LocalOnly = kSwitchOn;
-  WriteFile(shop.paths.InventoryPath, Inventory({{1, "a"}, {2, "b"}, {3, "c"}}));
+  shop.WriteInventory(Inventory({{1, "a"}, {2, "b"}, {3, "c"}}));
   {
     testing::FileSizeLimit limit(4096);
     EXPECT_FALSE(shop.Run());
@@ -180,12 +188,101 @@ TEST(UploadRun, PassFindingAnotherAtWorkIsSkippedAtOnce) {
   EXPECT_TRUE(shop.Run());
 }
 
+// Plays the shop program that rewrites its inventory in place (truncate, then
+// write) whenever someone opens or reads it: every open and read of the file
+// by the pass sets off a rewrite, alternating between the versions given.
+class RewritingShop {
+ public:
+  RewritingShop(std::string path, std::vector<std::string> versions)
+      : path_(std::move(path)), versions_(std::move(versions)) {
+    watch_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (watch_ < 0 || ::inotify_add_watch(watch_, path_.c_str(), IN_OPEN | IN_ACCESS) < 0)
+      throw std::runtime_error("inotify");
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~RewritingShop() {
+    stop_ = true;
+    thread_.join();
+    ::close(watch_);
+  }
+  int rewrites() const { return rewrites_; }
+
+ private:
+  void Run() {
+    while (!stop_) {
+      pollfd p{watch_, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      char events[4096];
+      while (::read(watch_, events, sizeof events) > 0) {
+      }
+      const std::string& bytes = versions_[static_cast<std::size_t>(rewrites_++) % versions_.size()];
+      const int fd = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+      if (fd < 0) continue;
+      for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+      }
+      ::close(fd);
+    }
+  }
+
+  std::string path_;
+  std::vector<std::string> versions_;
+  int watch_ = -1;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> rewrites_{0};
+  std::thread thread_;
+};
+
+std::string NumberedItems(int count) {
+  std::string bytes;
+  for (int i = 1; i <= count; ++i) bytes += RecordBuilder().Number(i).Text("description", "Mug").bytes();
+  return bytes;
+}
+
+// A list read while the shop program rewrites it is never published: the pass
+// reads the file again a few times, and when it keeps changing the pass says
+// so, keeps the previous export file and leaves no working copy. Whatever the
+// timing, no export ever holds part of a list.
+TEST(UploadRun, InventoryRewrittenWhileReadKeepsThePreviousExport) {
+  Shop shop;
+  shop.settings->LocalOnly = kSwitchOn;
+  shop.settings->OutputFormat = kOutputCsv;
+  for (auto& flag : shop.settings->ExcludeFlags) flag = kFieldLeftOut;
+  SetSlotText(shop.settings->UploadFileName, u"stock.csv");
+  const std::string big = NumberedItems(12000), small = NumberedItems(6000);
+  shop.WriteInventory(big);
+  WriteFile(shop.Path("stock.csv"), "previous export");
+
+  bool ok;
+  {
+    RewritingShop tillbook(shop.paths.InventoryPath, {small, big});
+    ok = shop.Run();
+    EXPECT_GT(tillbook.rewrites(), 0);
+  }
+  const std::string csv = shop.Read("stock.csv");
+  if (!ok) {
+    EXPECT_EQ(LogLines(shop.log),
+              Entries({"The Tillbook inventory file changed while it was read: the previous "
+                       "upload file is kept."}));
+    EXPECT_EQ(csv, "previous export");
+    EXPECT_FALSE(std::filesystem::exists(shop.paths.WorkingCopyPath));
+  } else {
+    // The shop program was too slow to start a rewrite during one of the
+    // reads: that read saw one whole version.
+    const std::size_t lines = static_cast<std::size_t>(std::count(csv.begin(), csv.end(), '\n'));
+    EXPECT_TRUE(lines == 12000 || lines == 6000) << lines;
+    EXPECT_TRUE(csv.ends_with(lines == 12000 ? "12000,Mug\r\n" : "6000,Mug\r\n"));
+  }
+}
+
 TEST(UploadRun, UploadPassSendsTheExportFile) {
   FtpServer server;
   Shop shop;
   shop.UseServer(server);
   shop.settings->OutputFormat = kOutputXml;
-  WriteFile(shop.paths.InventoryPath, Inventory({{1, "Kettle"}, {2, "Toaster"}}));
+  shop.WriteInventory(Inventory({{1, "Kettle"}, {2, "Toaster"}}));
 
   ASSERT_TRUE(shop.Run());
   ASSERT_TRUE(shop.uploader.WaitIdle(60s));
@@ -203,7 +300,7 @@ TEST(UploadRun, UnknownFormatUploadsTheExportFileAlreadyThere) {
   shop.UseServer(server);
   shop.settings->OutputFormat = 3;
   SetSlotText(shop.settings->UploadFileName, u"stock.txt");
-  WriteFile(shop.paths.InventoryPath, Inventory({{1, "Kettle"}}));
+  shop.WriteInventory(Inventory({{1, "Kettle"}}));
   WriteFile(shop.paths.DataFolder + "/stock.txt", "as it was");
 
   ASSERT_TRUE(shop.Run());
@@ -221,14 +318,14 @@ TEST(UploadRun, PassesDuringATransferQueueOnlyTheNewest) {
   shop.UseServer(server);
   shop.settings->OutputFormat = kOutputCsv;
 
-  WriteFile(shop.paths.InventoryPath, Inventory({{1, "first"}}));
+  shop.WriteInventory(Inventory({{1, "first"}}));
   ASSERT_TRUE(shop.Run());
   const std::string first = shop.ExportFile();
   ASSERT_TRUE(server.WaitForStoreAtGate());
 
-  WriteFile(shop.paths.InventoryPath, Inventory({{1, "second"}, {2, "second"}}));
+  shop.WriteInventory(Inventory({{1, "second"}, {2, "second"}}));
   ASSERT_TRUE(shop.Run());
-  WriteFile(shop.paths.InventoryPath, Inventory({{1, "third"}, {2, "third"}, {3, "third"}}));
+  shop.WriteInventory(Inventory({{1, "third"}, {2, "third"}, {3, "third"}}));
   SetSlotText(shop.settings->RemoteDirectory, u"sub");
   ASSERT_TRUE(shop.Run());
   const std::string third = shop.ExportFile();
@@ -253,7 +350,7 @@ TEST(UploadRun, ShutdownEndsATransferThatDoesNotFinish) {
   FtpServer server({FtpServer::Mode::kGate});
   Shop shop;
   shop.UseServer(server);
-  WriteFile(shop.paths.InventoryPath, Inventory({{1, "Kettle"}}));
+  shop.WriteInventory(Inventory({{1, "Kettle"}}));
   ASSERT_TRUE(shop.Run());
   ASSERT_TRUE(server.WaitForStoreAtGate());
   ASSERT_TRUE(shop.Run());  // waits behind the first; dropped at shutdown

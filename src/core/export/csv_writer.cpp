@@ -3,15 +3,11 @@
 #include <array>
 #include <cstring>
 
-#include "core/export/export_file.h"
 #include "core/export/inventory_record.h"
 
 namespace ravelin {
 
-bool ExportCsv(SettingsBlock& settings, const Paths& paths, SessionLog& log) {
-  ExportFile file;
-  if (!file.Begin(settings, paths, log, kOutputCsv)) return false;
-
+std::uint64_t WriteCsv(const SettingsBlock& settings, RecordReader& records, AtomicFile& out) {
   // The selected values in export order and the longest line they can give:
   // each value with its comma, then the LF that follows the CR which takes
   // the place of the last comma.
@@ -24,9 +20,10 @@ bool ExportCsv(SettingsBlock& settings, const Paths& paths, SessionLog& log) {
     max_line += (v.kind == ValueKind::Text ? v.width : kMaxPriceText) + 1;
   }
 
-  AtomicFile& out = file.out();
-  while (const unsigned char* rec = file.records().Next()) {
+  std::uint64_t items = 0;
+  while (const unsigned char* rec = records.Next()) {
     if (!IsLiveRecord(rec)) continue;
+    ++items;
     // The line is built in place in the output buffer. Texts go out byte for
     // byte, without quoting: a comma or a line break inside a text stays as it
     // is, as readers of this format expect.
@@ -48,7 +45,7 @@ bool ExportCsv(SettingsBlock& settings, const Paths& paths, SessionLog& log) {
     *p++ = '\n';
     out.Advance(static_cast<std::size_t>(p - start));
   }
-  return file.Finish(log);
+  return items;
 }
 
 }  // namespace ravelin

@@ -2,6 +2,7 @@
 // One export-and-upload pass.
 #include <chrono>
 #include <functional>
+#include <string_view>
 
 #include "core/app/paths.h"
 #include "core/log/session_log.h"
@@ -20,11 +21,21 @@ struct PassOptions {
   std::function<bool()> stop_waiting;
 };
 
-// Checks and copies the inventory file, converts the working copy by
-// OutputFormat, then logs "Local file produced." (local-only mode) or hands
-// the upload to `uploader` and returns at once. Runs on the caller's thread;
-// every outcome is reported in `log`. A pass that finds another pass at work
-// on the data folder logs kPassSkippedMessage and does nothing else.
+// The entry of a pass whose inventory kept changing while it was read.
+inline constexpr std::u16string_view kInventoryChangedMessage =
+    u"The Tillbook inventory file changed while it was read: the previous upload file is kept.";
+
+// One pass: checks the inventory file, reads it once into the working copy
+// and, by OutputFormat, into the export file, then logs "Local file produced."
+// (local-only mode) or hands the upload to `uploader` and returns at once.
+// Runs on the caller's thread; every outcome is reported in `log`.
+//
+// A pass that finds another pass at work on the data folder logs
+// kPassSkippedMessage and does nothing else. A read of the inventory counts
+// only when the file was left alone for a second before it and did not
+// change during it; otherwise the pass waits and reads it again, a few times,
+// then logs kInventoryChangedMessage and keeps the previous export file;
+// nothing is uploaded.
 bool UploadRun(SettingsBlock& settings, const Paths& paths, SessionLog& log, Uploader& uploader,
                const PassOptions& options = {});
 
