@@ -16,6 +16,7 @@
 #include "core/app/paths.h"
 #include "core/common/utf.h"
 #include "core/log/session_log.h"
+#include "core/platform/process.h"
 #include "core/settings/settings_block.h"
 #include "core/upload/upload_run.h"
 #include "core/upload/uploader.h"
@@ -181,6 +182,7 @@ PassResult RunPass(const Paths& paths, SessionLog& log, Uploader& uploader, cons
 bool IsTimedInterval(std::int32_t interval) { return interval > 0; }
 
 int Main(int argc, char** argv) {
+  platform::IgnoreFileSizeLimitSignal();
   Options options;
   if (!ParseArguments(argc, argv, options)) {
     std::fputs(kUsage, stderr);

@@ -17,8 +17,8 @@
 namespace ravelin {
 namespace {
 
-using testing::RecordBuilder;
 using testing::ReadFile;
+using testing::RecordBuilder;
 using testing::TempDir;
 using testing::WriteFile;
 

@@ -5,11 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "core/app/paths.h"
@@ -44,11 +46,22 @@ struct PassRun {
   }
 };
 
-// Runs ravelin-pass with `args`; `on_line` may answer true to have SIGTERM
-// sent to the program once it printed that line.
-PassRun RunPass(std::vector<std::string> args, const std::function<bool(const std::string&)>& on_line = {}) {
+// Runs ravelin-pass with `args` (after the words of `launcher`, which then
+// starts it); `on_line` may answer true to have SIGTERM sent to the program
+// once it printed that line. A run that does not end within a minute is
+// killed.
+PassRun RunPass(std::vector<std::string> args, const std::function<bool(const std::string&)>& on_line = {},
+                std::vector<std::string> launcher = {}) {
   args.insert(args.begin(), RAVELIN_PASS_PROGRAM);
+  args.insert(args.begin(), launcher.begin(), launcher.end());
   const testing::ChildProcess child = testing::StartWithOutputPipe(std::move(args), /*quiet=*/true);
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false;
+  std::thread watchdog([&] {
+    std::unique_lock lock(mutex);
+    if (!ended.wait_for(lock, std::chrono::minutes(1), [&] { return done; })) ::kill(child.pid, SIGKILL);
+  });
   PassRun run;
   std::string pending;
   char buffer[4096];
@@ -64,6 +77,12 @@ PassRun RunPass(std::vector<std::string> args, const std::function<bool(const st
   }
   ::close(child.output);
   run.status = testing::WaitForExit(child.pid);
+  {
+    std::lock_guard lock(mutex);
+    done = true;
+  }
+  ended.notify_all();
+  watchdog.join();
   return run;
 }
 
@@ -252,6 +271,34 @@ TEST(RavelinPass, WaitsForAnotherPassOrIsSkipped) {
   release.join();
   EXPECT_EQ(waited.status, 0);
   EXPECT_TRUE(waited.Has("Local file produced."));
+}
+
+// A write past the file size limit is reported like a full disk, not fatal:
+// the pass says it could not produce the upload file, keeps the previous one
+// and leaves no temporary file behind.
+TEST(RavelinPass, FileSizeLimitIsReportedLikeAFullDisk) {
+  DataFolder data;
+  data.settings->LocalOnly = kSwitchOn;
+  data.settings->OutputFormat = kOutputXml;
+  for (auto& flag : data.settings->ExcludeFlags) flag = kFieldLeftOut;
+  data.settings->ExcludeFlags[20] = kFieldExported;  // the web address, full of ampersands
+  SetSlotText(data.settings->UploadFileName, u"inventor.xml");
+  data.Save();
+  // 60 records (127 kB) whose export, five bytes per ampersand, is 270 kB.
+  std::string inventory;
+  for (int i = 1; i <= 60; ++i)
+    inventory += RecordBuilder().Number(i).Text("website", std::string(900, '&')).bytes();
+  data.WriteInventory(inventory);
+  WriteFile(data.Path("inventor.xml"), "previous export");
+
+  // The limit (400 blocks of 512 bytes) lets the working copy through.
+  const PassRun run = RunPass(data.Args(), {}, {"/bin/sh", "-c", "ulimit -f 400 && exec \"$0\" \"$@\""});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.Has("Unable to produce upload file"));
+  EXPECT_TRUE(run.Has("Unable to convert inventory file for upload"));
+  EXPECT_EQ(data.Read("inventor.xml"), "previous export");
+  for (const auto& e : std::filesystem::directory_iterator(data.dir.path()))
+    EXPECT_FALSE(e.path().filename().string().ends_with(".tmp")) << e.path();
 }
 
 }  // namespace

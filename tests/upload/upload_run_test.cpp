@@ -7,15 +7,21 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
+#include "core/common/utf.h"
 #include "core/platform/file_lock.h"
 #include "core/upload/ftp_transfer.h"
 #include "core/upload/pass_lock.h"
@@ -128,6 +134,130 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"SuccessLocalOnly", kSwitchOn, kOutputXml, NoSetup, true, {"Local file produced."}},
         RunCase{"UnknownFormatConvertsNothing", kSwitchOn, 1, NoSetup, true, {"Local file produced."}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Opens a FIFO for writing after `limit` unless stopped first: a reader that
+// waits for a writer (as an open for reading does) is let go, so a test of a
+// FIFO fails instead of hanging.
+class FifoRelease {
+ public:
+  FifoRelease(std::string path, std::chrono::seconds limit)
+      : thread_([this, path = std::move(path), limit] {
+          std::unique_lock lock(mutex_);
+          if (changed_.wait_for(lock, limit, [&] { return done_; })) return;
+          const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+          if (fd >= 0) ::close(fd);
+        }) {}
+  ~FifoRelease() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+// Only a regular file counts as the inventory: a folder or a FIFO of that
+// name is reported as missing, before "Upload initiated.", and the pass never
+// waits on a FIFO.
+TEST(UploadRun, FolderOrFifoAsInventoryCountsAsMissing) {
+  for (const bool fifo : {false, true}) {
+    Shop shop;
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(shop.paths.InventoryPath.c_str(), 0600), 0);
+    } else {
+      std::filesystem::create_directory(shop.paths.InventoryPath);
+    }
+    const FifoRelease release(shop.paths.InventoryPath, 20s);
+    EXPECT_FALSE(shop.Run());
+    EXPECT_EQ(LogLines(shop.log), Entries({"Unable to locate the Tillbook inventory file"})) << fifo;
+  }
+}
+
+// The working copy holds the shop's cost prices: it is readable by its owner
+// only, whatever the inventory's permissions and the umask.
+TEST(UploadRun, WorkingCopyIsReadableByTheOwnerOnly) {
+  Shop shop;
+  shop.settings->LocalOnly = kSwitchOn;
+  shop.WriteInventory(Inventory({{1, "Kettle"}}));
+  ::chmod(shop.paths.InventoryPath.c_str(), 0644);
+  const mode_t saved_umask = ::umask(0);
+  const bool ok = shop.Run();
+  ::umask(saved_umask);
+  ASSERT_TRUE(ok);
+  struct stat st {};
+  ASSERT_EQ(::stat(shop.paths.WorkingCopyPath.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// Temporary files of our naming left by processes that were killed (an
+// export, the settings with the password) are removed at the start of a
+// pass; those of running processes and every other file stay.
+TEST(UploadRun, PassRemovesTemporaryFilesOfEndedProcesses) {
+  Shop shop;
+  shop.settings->LocalOnly = kSwitchOn;
+  shop.WriteInventory(Inventory({{1, "Kettle"}}));
+  long gone = 4000000;
+  while (::kill(static_cast<pid_t>(gone), 0) == 0 || errno == EPERM) ++gone;
+  const std::string mine = std::to_string(::getpid());
+  const std::vector<std::string> stale = {".inventor.xml." + std::to_string(gone) + ".0.tmp",
+                                          ".rv.cfg." + std::to_string(gone) + ".17.tmp"};
+  const std::vector<std::string> kept = {".rv.cfg." + mine + ".3.tmp", ".notes.tmp", "x." + mine + ".1.tmp",
+                                         ".inventor.xml.12a.1.tmp"};
+  for (const auto& name : stale) WriteFile(shop.Path(name), "left over");
+  for (const auto& name : kept) WriteFile(shop.Path(name), "kept");
+  ASSERT_TRUE(shop.Run());
+  for (const auto& name : stale) EXPECT_FALSE(std::filesystem::exists(shop.Path(name))) << name;
+  for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(shop.Path(name))) << name;
+}
+
+// Upload file names up to the 255-byte limit of a file name work: the
+// temporary name is shortened to fit, and no temporary file stays.
+TEST(UploadRun, UploadFileNamesUpToTheNameLimitWork) {
+  for (const std::size_t length : {240, 250, 255}) {
+    Shop shop;
+    shop.settings->LocalOnly = kSwitchOn;
+    shop.WriteInventory(Inventory({{1, "Kettle"}}));
+    // A name of multi-byte characters checks that the cut never splits one.
+    const std::u16string name =
+        std::u16string((length - 4) / 2, u'\u00e9') + (length % 2 ? u"x" : u"") + u".xml";
+    SetSlotText(shop.settings->UploadFileName, name);
+    ASSERT_EQ(Utf16ToUtf8(name).size(), length);
+    EXPECT_TRUE(shop.Run()) << length;
+    EXPECT_NE(shop.ExportFile().find("Kettle"), std::string::npos) << length;
+    std::size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(shop.dir.path())) files += e.is_regular_file();
+    EXPECT_EQ(files, 4u) << "inventory, working copy, lock file, export";
+  }
+}
+
+// An export file that is a symbolic link (into a web server's folder, say)
+// stays one: the file it points to gets the new export and keeps its
+// permissions.
+TEST(UploadRun, ExportThroughASymbolicLinkReplacesTheFileItPointsTo) {
+  Shop shop;
+  shop.settings->LocalOnly = kSwitchOn;
+  shop.WriteInventory(Inventory({{1, "Kettle"}}));
+  const std::string www = shop.Path("www");
+  std::filesystem::create_directory(www);
+  WriteFile(www + "/stock.xml", "old list");
+  ::chmod((www + "/stock.xml").c_str(), 0640);
+  std::filesystem::create_symlink("www/stock.xml", shop.Path("inventor.xml"));
+
+  ASSERT_TRUE(shop.Run());
+  EXPECT_TRUE(std::filesystem::is_symlink(shop.Path("inventor.xml")));
+  EXPECT_NE(ReadFile(www + "/stock.xml").find("Kettle"), std::string::npos);
+  struct stat st {};
+  ASSERT_EQ(::stat((www + "/stock.xml").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(www), {}), 1) << "no temporary file left";
+}
 
 TEST(UploadRun, LocalOnlyPassWritesTheExportFromAFreshWorkingCopy) {
   Shop shop;

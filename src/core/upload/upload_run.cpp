@@ -7,6 +7,7 @@
 #include "core/export/record_reader.h"
 #include "core/platform/file.h"
 #include "core/platform/file_lock.h"
+#include "core/platform/file_replacement.h"
 #include "core/upload/ftp_transfer.h"
 #include "core/upload/pass_lock.h"
 
@@ -103,6 +104,10 @@ bool UploadRun(SettingsBlock& settings, const Paths& paths, SessionLog& log, Upl
     log.LogEntry(kPassSkippedMessage);
     return false;
   }
+
+  // Temporary files of passes and saves that were killed half-way (the
+  // settings' one holds the password) do not pile up.
+  platform::RemoveStaleTemporaryFiles(paths.DataFolder);
 
   // Anything but a regular file (a folder, a FIFO) counts as missing; the
   // open never waits.
