@@ -18,6 +18,9 @@ namespace ravelin {
 inline constexpr int LOG_MAX_LINES = 99;
 inline constexpr int LOG_LINE_UNITS = 200;
 
+// The last line of each record the FTP transfer writes (two blanks).
+inline constexpr std::u16string_view kTransferRecordEnd = u"  ";
+
 // The local time and date of a time-stamp line.
 struct LocalDateTime {
   int year = 1970;
@@ -53,6 +56,11 @@ class SessionLog {
   void LogTimestamp();
   // Time-stamp line, the message, then "    " (four blanks).
   void LogEntry(std::u16string_view message);
+  // Time-stamp line, the message, then kTransferRecordEnd: the form in which
+  // the FTP transfer reports its outcome. Its records end with two blanks, as
+  // the start banner's do, where LogEntry ends with four; both show as an
+  // empty row.
+  void LogTransferEntry(std::u16string_view message);
 
   void SetAppendHook(AppendHook hook);
   void SetTimeSource(TimeSource source);  // tests inject a fixed time
