@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 
@@ -42,7 +43,6 @@ struct Fixture {
 
   explicit Fixture(const FtpServer* server) {
     testing::UseFixedTime(log);
-    job.DataFolder = data.str();
     job.UploadFileName = u"inventor.xml";
     if (server != nullptr) {
       job.FtpServer = server->address();
@@ -50,7 +50,14 @@ struct Fixture {
       job.FtpPassword = u"s3cret pass";
     }
   }
-  TransferOutcome Run(const TransferTimeouts& t = kShort) { return FtpTransfer(job, log, t); }
+  // Runs the transfer of the export file named by job.UploadFileName in the
+  // data folder.
+  TransferOutcome Run(const TransferTimeouts& t = kShort, TransferAbort* abort = nullptr) {
+    const auto settings = std::make_unique<SettingsBlock>();
+    SetSlotText(settings->UploadFileName, job.UploadFileName);
+    job.ExportPath = ExportFilePath(data.str(), *settings);
+    return FtpTransfer(job, log, t, abort);
+  }
 };
 
 TEST(FtpTransfer, StoresTheFileByteForByteUnderItsNameInTheDirectoryAsTyped) {
@@ -212,7 +219,7 @@ TEST(FtpTransfer, AbortEndsATransferWaitingOnASilentServer) {
   TransferAbort abort;
   abort.Request();  // before the start: the transfer stops at once
   const TransferTimeouts patient{std::chrono::minutes(5), std::chrono::minutes(5), std::chrono::minutes(5)};
-  EXPECT_EQ(FtpTransfer(f.job, f.log, patient, &abort), TransferOutcome::kConnectFailed);
+  EXPECT_EQ(f.Run(patient, &abort), TransferOutcome::kConnectFailed);
   EXPECT_EQ(LogLines(f.log), (Lines{Stamp(), "Internet ftp connect error 42", "  "}));
 }
 

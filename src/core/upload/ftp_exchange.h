@@ -1,0 +1,36 @@
+#pragma once
+// Follows the FTP control connection line by line, as libcurl reports the
+// commands it sends and the replies it gets, so that a failure can be told by
+// what happened: in which step, after which reply.
+#include <string_view>
+
+namespace ravelin {
+
+// The steps of the exchange, each with its own failure record in the log.
+enum class Step {
+  kConnect,    // connecting, the greeting and logging in
+  kDirectory,  // "CWD <RemoteDirectory>" and its reply
+  kStore,      // everything after: type, data connection, STOR, the final reply
+};
+
+class ExchangeFollower {
+ public:
+  explicit ExchangeFollower(bool has_directory) : has_directory_(has_directory) {}
+
+  // One command line sent to the server.
+  void OnCommand(std::string_view line);
+  // One line received from the server.
+  void OnReplyLine(std::string_view line);
+
+  Step step() const { return step_; }
+  // The server's final reply to CWD; 0 until it came.
+  int directory_reply() const { return directory_reply_; }
+
+ private:
+  bool has_directory_;
+  Step step_ = Step::kConnect;
+  bool cwd_sent_ = false;
+  int directory_reply_ = 0;
+};
+
+}  // namespace ravelin

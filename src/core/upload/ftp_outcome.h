@@ -1,0 +1,32 @@
+#pragma once
+// How an exchange with the server is told to the user: its outcome, the
+// error number that goes with it, and its record in the session log.
+#include <string_view>
+
+#include "core/upload/ftp_exchange.h"
+#include "core/upload/ftp_transfer.h"
+
+namespace ravelin {
+
+class SessionLog;
+
+// What the run of one exchange left behind.
+struct ExchangeResult {
+  long curl_result = 0;        // libcurl's result code; 0 when the exchange went through
+  Step step = Step::kConnect;  // the step under way when it ended
+  int directory_reply = 0;     // the server's final reply to CWD, 0 if none came
+};
+
+struct Verdict {
+  TransferOutcome outcome;
+  long number = 0;  // the error number of the record, where it has one
+};
+
+// `store`: the exchange sent the export file. `directory_withheld`: the
+// directory text was never sent, since it holds a line break.
+Verdict ClassifyOutcome(const ExchangeResult& result, bool store, bool directory_withheld);
+
+// Writes the record of `verdict`; `directory` is RemoteDirectory as stored.
+void LogVerdict(SessionLog& log, const Verdict& verdict, std::u16string_view directory);
+
+}  // namespace ravelin

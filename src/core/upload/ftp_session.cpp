@@ -1,0 +1,213 @@
+#include "core/upload/ftp_session.h"
+
+#include <unistd.h>
+#include <cerrno>
+#include <chrono>
+#include <mutex>
+#include <string_view>
+
+#include "core/upload/ftp_transfer.h"
+
+// The exchange, in protocol terms: one control connection to the server (port
+// 21 unless FtpServer says "host:port"), USER/PASS with the stored texts,
+// "CWD <RemoteDirectory>" exactly as typed when one is set, TYPE I, a PORT
+// command for an active-mode data connection on IPv4, and STOR of the upload
+// file name, which replaces a remote file of that name.
+
+namespace ravelin {
+
+namespace {
+
+void EnsureCurlReady() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// Splits the server text into host and port; false for a text that is no
+// host name with an optional port.
+bool SplitServer(const std::string& server, std::string& host, std::string& port) {
+  host = server;
+  port.clear();
+  if (!host.empty() && host.front() == '[') {  // [IPv6] or [IPv6]:port
+    const auto close = host.find(']');
+    if (close == std::string::npos) return false;
+    if (close + 1 < host.size()) {
+      if (host[close + 1] != ':') return false;
+      port = host.substr(close + 2);
+    }
+    host.resize(close + 1);
+  } else if (const auto colon = host.find(':'); colon != std::string::npos) {
+    if (host.find(':', colon + 1) != std::string::npos) {
+      host = "[" + host + "]";  // a bare IPv6 address
+    } else {
+      port = host.substr(colon + 1);
+      host.resize(colon);
+    }
+  }
+  if (host.empty()) return false;
+  if (!port.empty() || server.back() == ':') {
+    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos)
+      return false;
+    const long number = std::stol(port);
+    if (number < 1 || number > 65535) return false;
+  }
+  return true;
+}
+
+// Builds ftp://host[:port]/<escaped name>. The name is escaped whole, so "/",
+// "..", "?" or "#" in it can never change the path, and a host text that is
+// no host name is refused. Without a name the path is "/".
+bool SetUrl(CURL* easy, CURLU* url, const std::string& server, const std::string* file_name) {
+  std::string host, port;
+  if (!SplitServer(server, host, port)) return false;
+  std::string path = "/";
+  if (file_name != nullptr) {
+    char* escaped = curl_easy_escape(easy, file_name->data(), static_cast<int>(file_name->size()));
+    if (escaped == nullptr) return false;
+    path += escaped;
+    curl_free(escaped);
+  }
+  return curl_url_set(url, CURLUPART_SCHEME, "ftp", 0) == CURLUE_OK &&
+         curl_url_set(url, CURLUPART_HOST, host.c_str(), 0) == CURLUE_OK &&
+         (port.empty() || curl_url_set(url, CURLUPART_PORT, port.c_str(), 0) == CURLUE_OK) &&
+         curl_url_set(url, CURLUPART_PATH, path.c_str(), 0) == CURLUE_OK &&
+         curl_easy_setopt(easy, CURLOPT_CURLU, url) == CURLE_OK &&
+         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "ftp") == CURLE_OK;
+}
+
+void SetLogin(CURL* easy, const FtpRequest& request) {
+  // Set explicitly, even when empty, so libcurl sends the stored texts and
+  // never falls back to an anonymous login.
+  curl_easy_setopt(easy, CURLOPT_USERNAME, request.user.c_str());
+  curl_easy_setopt(easy, CURLOPT_PASSWORD, request.password.c_str());
+}
+
+// The directory is changed with the text exactly as typed (one CWD command),
+// never split at its slashes, and the file is stored by its bare name.
+bool SetDirectory(CURL* easy, const std::string& directory, curl_slist*& quote) {
+  curl_easy_setopt(easy, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
+  if (directory.empty()) return true;
+  quote = curl_slist_append(nullptr, ("CWD " + directory).c_str());
+  return quote != nullptr && curl_easy_setopt(easy, CURLOPT_QUOTE, quote) == CURLE_OK;
+}
+
+// Active mode: the server connects back to the address of the control
+// connection's local end, announced with PORT.
+void SetDataConnection(CURL* easy) {
+  curl_easy_setopt(easy, CURLOPT_FTPPORT, "-");
+  curl_easy_setopt(easy, CURLOPT_FTP_USE_EPRT, 0L);
+  curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, 0L);
+}
+
+long Seconds(std::chrono::milliseconds ms) {
+  const long s = static_cast<long>((ms.count() + 999) / 1000);
+  return s < 1 ? 1 : s;
+}
+
+void SetTimeouts(CURL* easy, const TransferTimeouts& timeouts) {
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connect.count()));
+  curl_easy_setopt(easy, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(timeouts.connect.count()));
+  curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, Seconds(timeouts.reply));
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, Seconds(timeouts.stall));
+}
+
+void WakeMulti(void* multi) { curl_multi_wakeup(static_cast<CURLM*>(multi)); }
+
+}  // namespace
+
+FtpSession::FtpSession(const TransferTimeouts& timeouts, TransferAbort* abort)
+    : timeouts_(timeouts), abort_(abort) {
+  EnsureCurlReady();
+  easy_ = curl_easy_init();
+  url_ = curl_url();
+}
+
+FtpSession::~FtpSession() {
+  if (easy_ != nullptr) curl_easy_cleanup(easy_);
+  if (url_ != nullptr) curl_url_cleanup(url_);
+  curl_slist_free_all(quote_);
+}
+
+Preparation FtpSession::Prepare(const FtpRequest& request) {
+  if (easy_ == nullptr || url_ == nullptr) return Preparation::kNoSession;
+  const bool store = request.local_fd >= 0;
+  if (!SetUrl(easy_, url_, request.server, store ? &request.remote_name : nullptr))
+    return Preparation::kBadServer;
+  SetLogin(easy_, request);
+  if (!SetDirectory(easy_, request.directory, quote_)) return Preparation::kNoSession;
+  SetDataConnection(easy_);
+  SetTimeouts(easy_, timeouts_);
+  follower_ = ExchangeFollower(!request.directory.empty());
+  curl_easy_setopt(easy_, CURLOPT_VERBOSE, 1L);  // feeds OnDebug; nothing is printed
+  curl_easy_setopt(easy_, CURLOPT_DEBUGFUNCTION, OnDebug);
+  curl_easy_setopt(easy_, CURLOPT_DEBUGDATA, this);
+  if (store) {
+    local_fd_ = request.local_fd;
+    curl_easy_setopt(easy_, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(easy_, CURLOPT_READFUNCTION, OnRead);
+    curl_easy_setopt(easy_, CURLOPT_READDATA, this);
+    curl_easy_setopt(easy_, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(request.local_size));
+    curl_easy_setopt(easy_, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024L);
+  } else {
+    curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L);
+  }
+  return Preparation::kReady;
+}
+
+int FtpSession::OnDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* context) {
+  auto& self = *static_cast<FtpSession*>(context);
+  const std::string_view text(data, size);
+  if (type == CURLINFO_HEADER_OUT) self.follower_.OnCommand(text);
+  if (type == CURLINFO_HEADER_IN) self.follower_.OnReplyLine(text);
+  return 0;
+}
+
+std::size_t FtpSession::OnRead(char* buffer, std::size_t size, std::size_t count, void* context) {
+  const int fd = static_cast<FtpSession*>(context)->local_fd_;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, size * count);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return CURL_READFUNC_ABORT;
+  }
+}
+
+ExchangeResult FtpSession::Run() {
+  CURLM* multi = curl_multi_init();
+  if (multi == nullptr) return {CURLE_OUT_OF_MEMORY, follower_.step(), follower_.directory_reply()};
+  CURLcode result = CURLE_OK;
+  if (curl_multi_add_handle(multi, easy_) != CURLM_OK) {
+    curl_multi_cleanup(multi);
+    return {CURLE_OUT_OF_MEMORY, follower_.step(), follower_.directory_reply()};
+  }
+  if (abort_ != nullptr) abort_->Attach(WakeMulti, multi);
+  for (;;) {
+    if (abort_ != nullptr && abort_->requested()) {
+      result = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    int running = 0;
+    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      result = CURLE_OUT_OF_MEMORY;
+      break;
+    }
+    if (running == 0) {
+      int queued = 0;
+      result = CURLE_RECV_ERROR;
+      while (CURLMsg* msg = curl_multi_info_read(multi, &queued))
+        if (msg->msg == CURLMSG_DONE) result = msg->data.result;
+      break;
+    }
+    if (curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK) {
+      result = CURLE_OUT_OF_MEMORY;
+      break;
+    }
+  }
+  if (abort_ != nullptr) abort_->Detach();
+  curl_multi_remove_handle(multi, easy_);
+  curl_multi_cleanup(multi);
+  return {result, follower_.step(), follower_.directory_reply()};
+}
+
+}  // namespace ravelin

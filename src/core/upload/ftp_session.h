@@ -1,0 +1,60 @@
+#pragma once
+// One exchange with an FTP server through libcurl: the handle prepared from a
+// request, then run to its end on the calling thread.
+#include <cstdint>
+#include <string>
+
+#include <curl/curl.h>
+
+#include "core/upload/ftp_exchange.h"
+#include "core/upload/ftp_outcome.h"
+#include "core/upload/uploader.h"
+
+namespace ravelin {
+
+class TransferAbort;
+
+// What to send where, in the texts the protocol uses (UTF-8).
+struct FtpRequest {
+  std::string server;  // "host", "host:port", "[IPv6]" or "[IPv6]:port"
+  std::string user;
+  std::string password;
+  std::string directory;    // empty: stay in the login folder
+  std::string remote_name;  // the name to store the file under
+  int local_fd = -1;        // the file to store; -1: log in, change directory, store nothing
+  std::int64_t local_size = 0;
+};
+
+enum class Preparation {
+  kReady,
+  kNoSession,  // the handle or its parts could not be made
+  kBadServer,  // the server text is no host name or port
+};
+
+class FtpSession {
+ public:
+  FtpSession(const TransferTimeouts& timeouts, TransferAbort* abort);
+  ~FtpSession();
+  FtpSession(const FtpSession&) = delete;
+  FtpSession& operator=(const FtpSession&) = delete;
+
+  // False when no libcurl handle could be made.
+  bool ready() const { return easy_ != nullptr && url_ != nullptr; }
+  Preparation Prepare(const FtpRequest& request);
+  // Runs the prepared exchange to its end, or until an abort is requested.
+  ExchangeResult Run();
+
+ private:
+  static int OnDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* context);
+  static std::size_t OnRead(char* buffer, std::size_t size, std::size_t count, void* context);
+
+  const TransferTimeouts timeouts_;
+  TransferAbort* const abort_;
+  CURL* easy_ = nullptr;
+  CURLU* url_ = nullptr;
+  curl_slist* quote_ = nullptr;
+  ExchangeFollower follower_{false};
+  int local_fd_ = -1;
+};
+
+}  // namespace ravelin
