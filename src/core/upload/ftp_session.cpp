@@ -1,6 +1,10 @@
 #include "core/upload/ftp_session.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <linux/sockios.h>
+#endif
 #include <cerrno>
 #include <chrono>
 #include <mutex>
@@ -104,14 +108,29 @@ long Seconds(std::chrono::milliseconds ms) {
   return s < 1 ? 1 : s;
 }
 
+// libcurl keeps the waits for a connection and for each reply; the stall of
+// the data connection is watched here (WatchData), by what the server has
+// taken rather than by what was handed to the system.
 void SetTimeouts(CURL* easy, const TransferTimeouts& timeouts) {
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connect.count()));
   curl_easy_setopt(easy, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(timeouts.connect.count()));
   curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, Seconds(timeouts.reply));
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, Seconds(timeouts.stall));
 }
+
+// Bytes sent on `fd` that the peer has not acknowledged yet.
+std::int64_t Unacknowledged(int fd) {
+#if defined(SIOCOUTQ)
+  int queued = 0;
+  if (::ioctl(fd, SIOCOUTQ, &queued) == 0 && queued > 0) return queued;
+#else
+  (void)fd;
+#endif
+  return 0;
+}
+
+// How often the data connection is looked at while the file goes out.
+constexpr auto kDataWatchPeriod = std::chrono::milliseconds(50);
 
 void WakeMulti(void* multi) { curl_multi_wakeup(static_cast<CURLM*>(multi)); }
 
@@ -143,12 +162,16 @@ Preparation FtpSession::Prepare(const FtpRequest& request) {
   curl_easy_setopt(easy_, CURLOPT_VERBOSE, 1L);  // feeds OnDebug; nothing is printed
   curl_easy_setopt(easy_, CURLOPT_DEBUGFUNCTION, OnDebug);
   curl_easy_setopt(easy_, CURLOPT_DEBUGDATA, this);
+  curl_easy_setopt(easy_, CURLOPT_SOCKOPTFUNCTION, OnSocketOptions);
+  curl_easy_setopt(easy_, CURLOPT_SOCKOPTDATA, this);
   if (store) {
     local_fd_ = request.local_fd;
     curl_easy_setopt(easy_, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(easy_, CURLOPT_READFUNCTION, OnRead);
     curl_easy_setopt(easy_, CURLOPT_READDATA, this);
-    curl_easy_setopt(easy_, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(request.local_size));
+    // The size is not announced: libcurl then asks for more until the file
+    // ends, which lets OnRead hold the end back until the server has taken
+    // the data (see OnRead).
     curl_easy_setopt(easy_, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024L);
   } else {
     curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L);
@@ -165,12 +188,52 @@ int FtpSession::OnDebug(CURL*, curl_infotype type, char* data, std::size_t size,
 }
 
 std::size_t FtpSession::OnRead(char* buffer, std::size_t size, std::size_t count, void* context) {
-  const int fd = static_cast<FtpSession*>(context)->local_fd_;
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, size * count);
-    if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) return CURL_READFUNC_ABORT;
+  auto& self = *static_cast<FtpSession*>(context);
+  ssize_t n;
+  do {
+    n = ::read(self.local_fd_, buffer, size * count);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return CURL_READFUNC_ABORT;
+  if (n > 0) return static_cast<std::size_t>(n);
+  // The end of the file. Once libcurl has it, it closes the data connection
+  // and starts the wait for the server's final reply, which a slow server
+  // sends only after it has read everything still on the way. So the end is
+  // held back (the transfer pauses) until the server has acknowledged every
+  // byte; meanwhile the stall rule watches that it keeps taking them.
+  if (!self.drained_ && self.data_fd_ >= 0 && Unacknowledged(self.data_fd_) > 0) {
+    self.draining_ = true;
+    return CURL_READFUNC_PAUSE;
   }
+  self.data_fd_ = -1;  // libcurl closes it now
+  return 0;
+}
+
+int FtpSession::OnSocketOptions(void* context, curl_socket_t socket, curlsocktype purpose) {
+  auto& self = *static_cast<FtpSession*>(context);
+  if (purpose == CURLSOCKTYPE_ACCEPT) {
+    self.data_fd_ = socket;
+    self.last_progress_ = Clock::now();
+  }
+  return CURL_SOCKOPT_OK;
+}
+
+bool FtpSession::WatchData(Clock::time_point now) {
+  if (data_fd_ < 0) return true;
+  curl_off_t sent = 0;
+  curl_easy_getinfo(easy_, CURLINFO_SIZE_UPLOAD_T, &sent);
+  const std::int64_t queued = Unacknowledged(data_fd_);
+  if (const std::int64_t taken = sent - queued; taken > taken_) {
+    taken_ = taken;
+    last_progress_ = now;
+  } else if (now - last_progress_ >= timeouts_.stall) {
+    return false;
+  }
+  if (draining_ && queued == 0) {
+    draining_ = false;
+    drained_ = true;
+    curl_easy_pause(easy_, CURLPAUSE_CONT);
+  }
+  return true;
 }
 
 ExchangeResult FtpSession::Run() {
@@ -199,12 +262,18 @@ ExchangeResult FtpSession::Run() {
         if (msg->msg == CURLMSG_DONE) result = msg->data.result;
       break;
     }
-    if (curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK) {
+    if (!WatchData(Clock::now())) {
+      result = CURLE_OPERATION_TIMEDOUT;
+      break;
+    }
+    const int wait_ms = data_fd_ >= 0 ? static_cast<int>(kDataWatchPeriod.count()) : 1000;
+    if (curl_multi_poll(multi, nullptr, 0, wait_ms, nullptr) != CURLM_OK) {
       result = CURLE_OUT_OF_MEMORY;
       break;
     }
   }
   if (abort_ != nullptr) abort_->Detach();
+  data_fd_ = -1;
   curl_multi_remove_handle(multi, easy_);
   curl_multi_cleanup(multi);
   return {result, follower_.step(), follower_.directory_reply()};

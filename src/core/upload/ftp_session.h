@@ -1,6 +1,7 @@
 #pragma once
 // One exchange with an FTP server through libcurl: the handle prepared from a
 // request, then run to its end on the calling thread.
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -22,7 +23,6 @@ struct FtpRequest {
   std::string directory;    // empty: stay in the login folder
   std::string remote_name;  // the name to store the file under
   int local_fd = -1;        // the file to store; -1: log in, change directory, store nothing
-  std::int64_t local_size = 0;
 };
 
 enum class Preparation {
@@ -45,8 +45,15 @@ class FtpSession {
   ExchangeResult Run();
 
  private:
+  using Clock = std::chrono::steady_clock;
+
   static int OnDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* context);
   static std::size_t OnRead(char* buffer, std::size_t size, std::size_t count, void* context);
+  static int OnSocketOptions(void* context, curl_socket_t socket, curlsocktype purpose);
+
+  // Follows the data connection while it is open; false when the server has
+  // taken nothing for the stall time.
+  bool WatchData(Clock::time_point now);
 
   const TransferTimeouts timeouts_;
   TransferAbort* const abort_;
@@ -55,6 +62,15 @@ class FtpSession {
   curl_slist* quote_ = nullptr;
   ExchangeFollower follower_{false};
   int local_fd_ = -1;
+
+  // The data connection. libcurl holds the accepted socket open from its
+  // accept until the exchange ends or the file is at its end, and the socket
+  // is only looked at on this thread between libcurl's steps.
+  int data_fd_ = -1;
+  bool draining_ = false;  // the whole file is with libcurl, the server still takes it
+  bool drained_ = false;
+  std::int64_t taken_ = 0;  // the most the server has acknowledged so far
+  Clock::time_point last_progress_;
 };
 
 }  // namespace ravelin

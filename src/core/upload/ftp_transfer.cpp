@@ -61,7 +61,6 @@ class ExportFile {
       ::close(fd_);
       fd_ = -1;
     }
-    size_ = st.st_size;
   }
   ~ExportFile() {
     if (fd_ >= 0) ::close(fd_);
@@ -70,11 +69,9 @@ class ExportFile {
   ExportFile& operator=(const ExportFile&) = delete;
 
   int fd() const { return fd_; }
-  std::int64_t size() const { return size_; }
 
  private:
   int fd_ = -1;
-  std::int64_t size_ = 0;
 };
 
 }  // namespace
@@ -106,10 +103,7 @@ TransferOutcome FtpTransfer(const TransferJob& job, SessionLog& log, const Trans
   request.password = Utf16ToUtf8(job.FtpPassword);
   if (!directory_withheld) request.directory = Utf16ToUtf8(job.RemoteDirectory);
   request.remote_name = Utf16ToUtf8(job.UploadFileName);
-  if (store) {
-    request.local_fd = file.fd();
-    request.local_size = file.size();
-  }
+  if (store) request.local_fd = file.fd();
   switch (session.Prepare(request)) {
     case Preparation::kReady:
       break;
