@@ -13,6 +13,10 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 void ExchangeFollower::OnCommand(std::string_view line) {
+  if (line.starts_with("QUIT")) {
+    quit_sent_ = true;
+    return;
+  }
   if (step_ == Step::kConnect && !IsLoginCommand(line))
     step_ = has_directory_ ? Step::kDirectory : Step::kStore;
   if (step_ == Step::kDirectory) {

@@ -25,12 +25,15 @@ class ExchangeFollower {
   Step step() const { return step_; }
   // The server's final reply to CWD; 0 until it came.
   int directory_reply() const { return directory_reply_; }
+  // QUIT went out: the outcome is known, the connection is being closed.
+  bool quit_sent() const { return quit_sent_; }
 
  private:
   bool has_directory_;
   Step step_ = Step::kConnect;
   bool cwd_sent_ = false;
   int directory_reply_ = 0;
+  bool quit_sent_ = false;
 };
 
 }  // namespace ravelin

@@ -10,9 +10,18 @@ namespace ravelin {
 
 class SessionLog;
 
+// Why the transfer ended an exchange before the server did.
+enum class StopReason {
+  kNone,
+  kAborted,   // another thread asked it to stop
+  kTimedOut,  // the data did not move within the time for the exchange
+  kStalled,   // the server took no data for the stall time
+};
+
 // What the run of one exchange left behind.
 struct ExchangeResult {
-  long curl_result = 0;        // libcurl's result code; 0 when the exchange went through
+  long curl_result = 0;  // libcurl's result code, or the one of `stop`; 0 when it went through
+  StopReason stop = StopReason::kNone;
   Step step = Step::kConnect;  // the step under way when it ended
   int directory_reply = 0;     // the server's final reply to CWD, 0 if none came
 };

@@ -1,10 +1,7 @@
 #include "core/upload/ftp_session.h"
 
-#include <sys/ioctl.h>
 #include <unistd.h>
-#if defined(__linux__)
-#include <linux/sockios.h>
-#endif
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <mutex>
@@ -108,31 +105,27 @@ long Seconds(std::chrono::milliseconds ms) {
   return s < 1 ? 1 : s;
 }
 
-// libcurl keeps the waits for a connection and for each reply; the stall of
-// the data connection is watched here (WatchData), by what the server has
-// taken rather than by what was handed to the system.
+// libcurl keeps the waits for a connection, for the server's data connection
+// and for each reply; the time of the whole exchange, the stall of the data
+// connection and the wait for the reply to QUIT are watched here.
 void SetTimeouts(CURL* easy, const TransferTimeouts& timeouts) {
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connect.count()));
-  curl_easy_setopt(easy, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(timeouts.connect.count()));
+  curl_easy_setopt(easy, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(timeouts.accept.count()));
   curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, Seconds(timeouts.reply));
+  // One connection per transfer, closed (with QUIT) before the run ends, so
+  // that nothing waits on the server after the outcome is known.
+  curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
 }
 
-// Bytes sent on `fd` that the peer has not acknowledged yet.
-std::int64_t Unacknowledged(int fd) {
-#if defined(SIOCOUTQ)
-  int queued = 0;
-  if (::ioctl(fd, SIOCOUTQ, &queued) == 0 && queued > 0) return queued;
-#else
-  (void)fd;
-#endif
-  return 0;
-}
-
-// How often the data connection is looked at while the file goes out.
+// How long the reply to QUIT is waited for once the outcome is known.
+constexpr auto kQuitWait = std::chrono::seconds(2);
+// How often the data connection is looked at while it is open.
 constexpr auto kDataWatchPeriod = std::chrono::milliseconds(50);
 
-void WakeMulti(void* multi) { curl_multi_wakeup(static_cast<CURLM*>(multi)); }
+CURLcode StopCode(StopReason reason) {
+  return reason == StopReason::kAborted ? CURLE_ABORTED_BY_CALLBACK : CURLE_OPERATION_TIMEDOUT;
+}
 
 }  // namespace
 
@@ -150,7 +143,7 @@ FtpSession::~FtpSession() {
 }
 
 Preparation FtpSession::Prepare(const FtpRequest& request) {
-  if (easy_ == nullptr || url_ == nullptr) return Preparation::kNoSession;
+  if (!ready()) return Preparation::kNoSession;
   const bool store = request.local_fd >= 0;
   if (!SetUrl(easy_, url_, request.server, store ? &request.remote_name : nullptr))
     return Preparation::kBadServer;
@@ -158,12 +151,8 @@ Preparation FtpSession::Prepare(const FtpRequest& request) {
   if (!SetDirectory(easy_, request.directory, quote_)) return Preparation::kNoSession;
   SetDataConnection(easy_);
   SetTimeouts(easy_, timeouts_);
+  SetCallbacks();
   follower_ = ExchangeFollower(!request.directory.empty());
-  curl_easy_setopt(easy_, CURLOPT_VERBOSE, 1L);  // feeds OnDebug; nothing is printed
-  curl_easy_setopt(easy_, CURLOPT_DEBUGFUNCTION, OnDebug);
-  curl_easy_setopt(easy_, CURLOPT_DEBUGDATA, this);
-  curl_easy_setopt(easy_, CURLOPT_SOCKOPTFUNCTION, OnSocketOptions);
-  curl_easy_setopt(easy_, CURLOPT_SOCKOPTDATA, this);
   if (store) {
     local_fd_ = request.local_fd;
     curl_easy_setopt(easy_, CURLOPT_UPLOAD, 1L);
@@ -171,7 +160,7 @@ Preparation FtpSession::Prepare(const FtpRequest& request) {
     curl_easy_setopt(easy_, CURLOPT_READDATA, this);
     // The size is not announced: libcurl then asks for more until the file
     // ends, which lets OnRead hold the end back until the server has taken
-    // the data (see OnRead).
+    // the data.
     curl_easy_setopt(easy_, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024L);
   } else {
     curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L);
@@ -179,10 +168,32 @@ Preparation FtpSession::Prepare(const FtpRequest& request) {
   return Preparation::kReady;
 }
 
+void FtpSession::SetCallbacks() {
+  curl_easy_setopt(easy_, CURLOPT_VERBOSE, 1L);  // feeds OnDebug; nothing is printed
+  curl_easy_setopt(easy_, CURLOPT_DEBUGFUNCTION, OnDebug);
+  curl_easy_setopt(easy_, CURLOPT_DEBUGDATA, this);
+  curl_easy_setopt(easy_, CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket);
+  curl_easy_setopt(easy_, CURLOPT_OPENSOCKETDATA, this);
+  curl_easy_setopt(easy_, CURLOPT_CLOSESOCKETFUNCTION, OnCloseSocket);
+  curl_easy_setopt(easy_, CURLOPT_CLOSESOCKETDATA, this);
+  curl_easy_setopt(easy_, CURLOPT_SOCKOPTFUNCTION, OnSocketOptions);
+  curl_easy_setopt(easy_, CURLOPT_SOCKOPTDATA, this);
+  // libcurl calls this at least once a second, also while it waits inside a
+  // call (for the final reply, for the reply to QUIT).
+  curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, this);
+}
+
 int FtpSession::OnDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* context) {
   auto& self = *static_cast<FtpSession*>(context);
   const std::string_view text(data, size);
-  if (type == CURLINFO_HEADER_OUT) self.follower_.OnCommand(text);
+  if (type == CURLINFO_HEADER_OUT) {
+    const bool quit_was_sent = self.follower_.quit_sent();
+    self.follower_.OnCommand(text);
+    if (!quit_was_sent && self.follower_.quit_sent())
+      self.quit_end_ = Clock::now() + std::min<Clock::duration>(kQuitWait, self.timeouts_.reply);
+  }
   if (type == CURLINFO_HEADER_IN) self.follower_.OnReplyLine(text);
   return 0;
 }
@@ -208,17 +219,55 @@ std::size_t FtpSession::OnRead(char* buffer, std::size_t size, std::size_t count
   return 0;
 }
 
+curl_socket_t FtpSession::OnOpenSocket(void* context, curlsocktype, curl_sockaddr* address) {
+  const int fd =
+      static_cast<FtpSession*>(context)->sockets_.Open(address->family, address->socktype, address->protocol);
+  return fd >= 0 ? fd : CURL_SOCKET_BAD;
+}
+
+int FtpSession::OnCloseSocket(void* context, curl_socket_t socket) {
+  return static_cast<FtpSession*>(context)->sockets_.Close(socket);
+}
+
 int FtpSession::OnSocketOptions(void* context, curl_socket_t socket, curlsocktype purpose) {
   auto& self = *static_cast<FtpSession*>(context);
   if (purpose == CURLSOCKTYPE_ACCEPT) {
     self.data_fd_ = socket;
+    self.data_opened_ = true;
     self.last_progress_ = Clock::now();
   }
   return CURL_SOCKOPT_OK;
 }
 
-bool FtpSession::WatchData(Clock::time_point now) {
-  if (data_fd_ < 0) return true;
+int FtpSession::OnProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto& self = *static_cast<FtpSession*>(context);
+  const auto now = Clock::now();
+  self.CheckDeadlines(now);
+  if (self.stop() != StopReason::kNone) return 1;
+  // The outcome is known once QUIT is sent; a silent server does not hold
+  // it back for long.
+  return self.follower_.quit_sent() && now >= self.quit_end_ ? 1 : 0;
+}
+
+void FtpSession::OnAbort(void* context) {
+  auto& self = *static_cast<FtpSession*>(context);
+  self.StopFor(StopReason::kAborted);
+  self.sockets_.ShutDownAll();  // ends a wait inside libcurl at once
+  curl_multi_wakeup(self.multi_);
+}
+
+void FtpSession::StopFor(StopReason reason) {
+  StopReason none = StopReason::kNone;
+  stop_.compare_exchange_strong(none, reason, std::memory_order_acq_rel);
+}
+
+void FtpSession::CheckDeadlines(Clock::time_point now) {
+  if (abort_ != nullptr && abort_->requested()) StopFor(StopReason::kAborted);
+  if (!data_opened_ && now >= exchange_end_) StopFor(StopReason::kTimedOut);
+}
+
+void FtpSession::WatchData(Clock::time_point now) {
+  if (data_fd_ < 0) return;
   curl_off_t sent = 0;
   curl_easy_getinfo(easy_, CURLINFO_SIZE_UPLOAD_T, &sent);
   const std::int64_t queued = Unacknowledged(data_fd_);
@@ -226,57 +275,72 @@ bool FtpSession::WatchData(Clock::time_point now) {
     taken_ = taken;
     last_progress_ = now;
   } else if (now - last_progress_ >= timeouts_.stall) {
-    return false;
+    StopFor(StopReason::kStalled);
+    return;
   }
   if (draining_ && queued == 0) {
     draining_ = false;
     drained_ = true;
     curl_easy_pause(easy_, CURLPAUSE_CONT);
   }
-  return true;
+}
+
+int FtpSession::NextWaitMs(Clock::time_point now) const {
+  if (data_fd_ >= 0) return static_cast<int>(kDataWatchPeriod.count());
+  auto wait = std::chrono::milliseconds(1000);
+  if (!data_opened_) wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(exchange_end_ - now));
+  return static_cast<int>(std::max<std::int64_t>(wait.count(), 1));
 }
 
 ExchangeResult FtpSession::Run() {
-  CURLM* multi = curl_multi_init();
-  if (multi == nullptr) return {CURLE_OUT_OF_MEMORY, follower_.step(), follower_.directory_reply()};
-  CURLcode result = CURLE_OK;
-  if (curl_multi_add_handle(multi, easy_) != CURLM_OK) {
-    curl_multi_cleanup(multi);
-    return {CURLE_OUT_OF_MEMORY, follower_.step(), follower_.directory_reply()};
+  exchange_end_ = Clock::now() + timeouts_.exchange;
+  multi_ = curl_multi_init();
+  if (multi_ == nullptr || curl_multi_add_handle(multi_, easy_) != CURLM_OK) {
+    if (multi_ != nullptr) curl_multi_cleanup(multi_);
+    multi_ = nullptr;
+    return {CURLE_OUT_OF_MEMORY, StopReason::kNone, follower_.step(), follower_.directory_reply()};
   }
-  if (abort_ != nullptr) abort_->Attach(WakeMulti, multi);
+  if (abort_ != nullptr) abort_->Attach(OnAbort, this);
+  CURLcode result = CURLE_OK;
+  bool finished = false;  // by libcurl, with `result`
   for (;;) {
-    if (abort_ != nullptr && abort_->requested()) {
-      result = CURLE_ABORTED_BY_CALLBACK;
-      break;
-    }
+    CheckDeadlines(Clock::now());
+    if (stop() != StopReason::kNone) break;
     int running = 0;
-    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+    if (curl_multi_perform(multi_, &running) != CURLM_OK) {
       result = CURLE_OUT_OF_MEMORY;
+      finished = true;
       break;
     }
     if (running == 0) {
       int queued = 0;
       result = CURLE_RECV_ERROR;
-      while (CURLMsg* msg = curl_multi_info_read(multi, &queued))
+      while (CURLMsg* msg = curl_multi_info_read(multi_, &queued))
         if (msg->msg == CURLMSG_DONE) result = msg->data.result;
+      finished = true;
       break;
     }
-    if (!WatchData(Clock::now())) {
-      result = CURLE_OPERATION_TIMEDOUT;
-      break;
-    }
-    const int wait_ms = data_fd_ >= 0 ? static_cast<int>(kDataWatchPeriod.count()) : 1000;
-    if (curl_multi_poll(multi, nullptr, 0, wait_ms, nullptr) != CURLM_OK) {
+    WatchData(Clock::now());
+    if (stop() != StopReason::kNone) break;
+    if (curl_multi_poll(multi_, nullptr, 0, NextWaitMs(Clock::now()), nullptr) != CURLM_OK) {
       result = CURLE_OUT_OF_MEMORY;
+      finished = true;
       break;
     }
   }
   if (abort_ != nullptr) abort_->Detach();
   data_fd_ = -1;
-  curl_multi_remove_handle(multi, easy_);
-  curl_multi_cleanup(multi);
-  return {result, follower_.step(), follower_.directory_reply()};
+  // A handle taken out before its end closes its connection without waiting
+  // on the server.
+  curl_multi_remove_handle(multi_, easy_);
+  curl_multi_cleanup(multi_);
+  multi_ = nullptr;
+
+  const StopReason stop_reason = stop();
+  if (result != CURLE_OK || !finished) {
+    if (stop_reason != StopReason::kNone) result = StopCode(stop_reason);
+  }
+  return {result, stop_reason, follower_.step(), follower_.directory_reply()};
 }
 
 }  // namespace ravelin
