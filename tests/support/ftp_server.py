@@ -119,7 +119,7 @@ def main():
         return
 
     from pyftpdlib.authorizers import DummyAuthorizer
-    from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler
+    from pyftpdlib.handlers import ActiveDTP, DTPHandler, FTPHandler
     from pyftpdlib.servers import FTPServer
 
     logging.basicConfig(level=logging.WARNING, stream=sys.stderr)
@@ -162,20 +162,53 @@ def main():
                 self.close()
                 control.close()
 
+        handle_read_event = handle_read  # the base class binds its own
+
         def readable(self):
             if fault_action == "stalled-reader" and self.tot_bytes_received >= MID_STOR_BYTES:
                 mark_reached()
                 return False
             return DTPHandler.readable(self)
 
-    class SlowDTPHandler(ThrottledDTPHandler):
-        read_limit = int(fault_arg) if fault_action == "slow-reader" else 0
+    class SlowDTPHandler(DTPHandler):
+        """Reads the data steadily: one slice every 50 ms, rate/20 bytes each.
+        (pyftpdlib's own throttle reads a second's worth at once and then
+        sleeps up to two seconds.)"""
+        TICK = 0.05
 
         def __init__(self, sock, cmd_channel):
-            # A small receive buffer, as a server far away keeps for a slow
-            # reader: what its system has acknowledged is read soon after.
-            sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 32768)
-            ThrottledDTPHandler.__init__(self, sock, cmd_channel)
+            DTPHandler.__init__(self, sock, cmd_channel)
+            self.ac_in_buffer_size = max(1, int(fault_arg) // 20)
+            self._rest = None
+
+        def handle_read(self):
+            DTPHandler.handle_read(self)
+            if self._closed or self.transfer_finished:
+                return
+            # Not readable until the next tick.
+            self.del_channel()
+            self._rest = self.ioloop.call_later(self.TICK, self._wake, _errback=self.handle_error)
+
+        handle_read_event = handle_read  # the base class binds its own
+
+        def _wake(self):
+            if not self._closed:
+                self.add_channel(events=self.ioloop.READ)
+
+        def close(self):
+            if self._rest is not None and not self._rest.cancelled:
+                self._rest.cancel()
+            DTPHandler.close(self)
+
+    class SmallBufferActiveDTP(ActiveDTP):
+        """The slow reader's data connection has a small receive buffer, as a
+        server far away keeps for a slow reader: what its system has
+        acknowledged is read soon after. (On loopback the buffer would grow
+        to megabytes.) It must be set before the connection is made."""
+
+        def create_socket(self, family=socket.AF_INET, type=socket.SOCK_STREAM):
+            ActiveDTP.create_socket(self, family, type)
+            self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 32768)
 
     class Handler(FTPHandler):
         auth_failed_timeout = 0
@@ -186,6 +219,7 @@ def main():
             first_connection[0] = False
             if self.faulty and fault_action == "slow-reader":
                 self.dtp_handler = SlowDTPHandler
+                self.active_dtp = SmallBufferActiveDTP
             elif self.faulty:
                 self.dtp_handler = FaultyDTPHandler
             self.endless = None

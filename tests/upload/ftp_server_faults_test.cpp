@@ -32,8 +32,10 @@ using Lines = std::vector<std::string>;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// Generous bounds: a case that needs more than this hangs.
+// Generous bounds: a case that needs more than this hangs. With the short
+// waits of the fixture every fault ends within a few seconds.
 constexpr auto kStopBound = 5s;
+constexpr auto kFaultBound = 10s;
 
 // A port of 127.0.0.1 where a connection attempt gets no answer at all: the
 // listener's queue is full and nobody accepts, so further handshakes are
@@ -97,6 +99,99 @@ void ExpectTheNextTransferWorks(const FtpServer& server, const std::string& cont
   EXPECT_EQ(next.Run(), TransferOutcome::kComplete);
   EXPECT_TRUE(ReadFile(server.home() + "/inventor.xml") == content);
 }
+
+// A server that misbehaves at one point of the exchange: the transfer ends
+// within its bound with the record of what happened.
+struct FaultCase {
+  const char* name;
+  const char* fault;
+  const char* directory;
+  TransferOutcome outcome;
+  Lines lines;  // "@" stands for the time-stamp line
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class FtpServerFault : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(FtpServerFault, EndsInTimeWithItsRecord) {
+  const FaultCase& c = GetParam();
+  FtpServer server({.fault = c.fault});
+  TransferFixture f(&server);
+  f.job.RemoteDirectory = Utf8ToUtf16(c.directory);
+  const std::string content = BinaryContent(2 * 1024 * 1024);
+  WriteFile(f.ExportFile(), content);
+
+  const auto start = Clock::now();
+  EXPECT_EQ(f.Run(), c.outcome);
+  EXPECT_LT(Clock::now() - start, kFaultBound);
+  EXPECT_EQ(LogLines(f.log), WithStamps(c.lines));
+  EXPECT_TRUE(ReadFile(f.ExportFile()) == content);
+  ExpectTheNextTransferWorks(server, content);
+}
+
+const Lines kConnect421 = {"@", "Internet ftp connect error 421", "  "};
+const Lines kFailed = {"@", "Transfer failed.", "  "};
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FtpServerFault,
+    ::testing::Values(
+        // 421 "service not available": the server's own code, not a timeout.
+        FaultCase{"Refused421AtGreeting", "421:greeting", "", TransferOutcome::kConnectFailed, kConnect421},
+        FaultCase{"Refused421AtUser", "421:USER", "", TransferOutcome::kConnectFailed, kConnect421},
+        FaultCase{"Refused421AtPassword", "421:PASS", "", TransferOutcome::kConnectFailed, kConnect421},
+        FaultCase{"Refused421AtPwd", "421:PWD", "sub", TransferOutcome::kConnectFailed, kConnect421},
+        FaultCase{"Refused421AtCwd",
+                  "421:CWD",
+                  "sub",
+                  TransferOutcome::kDirectoryFailed,
+                  {"Unable to set directory to sub", "Reported error 421", "  "}},
+        FaultCase{"Refused421AtType", "421:TYPE", "", TransferOutcome::kFailed, kFailed},
+        FaultCase{"Refused421AtPort", "421:PORT", "", TransferOutcome::kFailed, kFailed},
+        FaultCase{"Refused421AtStor", "421:STOR", "", TransferOutcome::kFailed, kFailed},
+        // libcurl asks for the login folder (PWD) as part of the login, before
+        // any directory change: a server that never answers it did not answer
+        // the login.
+        FaultCase{"SilentAtPwd",
+                  "silent:PWD",
+                  "sub",
+                  TransferOutcome::kConnectFailed,
+                  {"@", "Internet ftp connect error 28", "  "}},
+        FaultCase{"SilentAtCwd",
+                  "silent:CWD",
+                  "sub",
+                  TransferOutcome::kDirectoryFailed,
+                  {"Unable to set directory to sub", "Reported error 28", "  "}},
+        FaultCase{"EndlessMultiLineReply",
+                  "endless:greeting",
+                  "",
+                  TransferOutcome::kConnectFailed,
+                  {"@", "Internet ftp connect error 28", "  "}},
+        FaultCase{"NonNumericReply",
+                  "garbage:greeting",
+                  "",
+                  TransferOutcome::kConnectFailed,
+                  {"@", "Internet ftp connect error 8", "  "}},
+        FaultCase{"NonNumericReplyToCwd",
+                  "garbage:CWD",
+                  "sub",
+                  TransferOutcome::kDirectoryFailed,
+                  {"Unable to set directory to sub", "Reported error 8", "  "}},
+        FaultCase{"ClosedMidStore", "close-mid-stor", "", TransferOutcome::kFailed, kFailed},
+        FaultCase{"ResetMidStore", "reset-mid-stor", "", TransferOutcome::kFailed, kFailed},
+        FaultCase{"NoDataConnection", "no-data-connection", "", TransferOutcome::kFailed, kFailed},
+        FaultCase{"StopsReadingMidStore", "stalled-reader", "", TransferOutcome::kFailed, kFailed},
+        FaultCase{"SilentAfterTheData", "silent-after-data", "", TransferOutcome::kFailed, kFailed},
+        // The server's final reply comes only after it has read all the data,
+        // seconds after the last byte was handed to the system here: the wait
+        // for that reply starts once the server has taken the data, however
+        // long that takes while the data keeps moving.
+        FaultCase{"SlowSteadyReader",
+                  "slow-reader:524288",
+                  "",
+                  TransferOutcome::kComplete,
+                  {"@", "Transfer complete.", "  "}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Stopping (the uploader's shutdown) ends a transfer at once wherever it
 // waits, with the record of the step under way.

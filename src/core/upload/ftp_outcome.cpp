@@ -3,36 +3,42 @@
 #include <cstdint>
 #include <string>
 
+#include <curl/curl.h>
+
 #include "core/common/utf.h"
 #include "core/log/session_log.h"
 
 // Error numbers in the log, chosen so that each one can be explained to the
-// user from a fixed table:
+// user from a fixed table (the help's messages page):
 //   "InternetOpen error %ld"        2: no transfer session could be set up
 //                                   (out of memory).
-//   "Internet ftp connect error %ld" libcurl's result code of the failed
-//                                   connection or login: 6 server name not
-//                                   found (also an FtpServer text that is no
-//                                   host name), 7 nothing answers at that
-//                                   address and port, 28 the server did not
-//                                   answer in time, 67 user name or password
-//                                   refused (also a user name or password
-//                                   holding a line break, which is never
-//                                   sent), 8 the server's reply made no sense,
-//                                   42 the transfer was stopped.
-//   "Reported error %ld"            the FTP reply code the server gave to CWD
-//                                   (550: no such directory or no access; 501:
-//                                   a directory text holding a line break,
-//                                   which is refused without sending it), or
-//                                   libcurl's result code when the server never
-//                                   answered it (28 timed out, 56 connection
+//   "Internet ftp connect error %ld" what ended the connection or the login:
+//                                   6 server name not found (also an FtpServer
+//                                   text that is no host name), 7 nothing
+//                                   answers at that address and port, 28 the
+//                                   server did not answer in time, 67 user name
+//                                   or password refused (also a user name or
+//                                   password holding a line break, which is
+//                                   never sent), 8 the server's reply made no
+//                                   sense, 421 the server refused service and
+//                                   closed the connection (its own reply code),
+//                                   42 the transfer was stopped; other numbers
+//                                   are libcurl's result codes (56 connection
 //                                   lost).
+//   "Reported error %ld"            the FTP reply code the server gave to CWD
+//                                   (550: no such directory or no access; 421
+//                                   as above; 501: a directory text holding a
+//                                   line break, which is refused without
+//                                   sending it), or, when the server never
+//                                   answered it, the number as above (28, 8,
+//                                   42, 56).
 
 namespace ravelin {
 
 namespace {
 
-constexpr long kCwdRefusedReply = 501;  // "syntax error in parameters"
+constexpr long kCwdRefusedReply = 501;     // "syntax error in parameters"
+constexpr long kServiceClosedReply = 421;  // "service not available, closing control connection"
 
 std::u16string WithNumber(std::u16string_view message, long number) {
   std::u16string line(message);
@@ -40,16 +46,26 @@ std::u16string WithNumber(std::u16string_view message, long number) {
   return line;
 }
 
+// The number of a failed connection, login or directory change: by what
+// happened rather than by libcurl's result alone, which reports a 421 reply as
+// a timeout, and a reply that made no sense as a reply that never came.
+long FailureNumber(const ExchangeResult& result) {
+  if (result.stop == StopReason::kAborted) return CURLE_ABORTED_BY_CALLBACK;
+  if (result.service_closed) return kServiceClosedReply;
+  if (result.nonsense) return CURLE_WEIRD_SERVER_REPLY;
+  return result.curl_result;
+}
+
 }  // namespace
 
 Verdict ClassifyOutcome(const ExchangeResult& result, bool store, bool directory_withheld) {
-  const bool ok = result.curl_result == 0;
-  if (!ok && result.step == Step::kConnect) return {TransferOutcome::kConnectFailed, result.curl_result};
+  const bool ok = result.curl_result == CURLE_OK;
+  if (!ok && result.step == Step::kConnect) return {TransferOutcome::kConnectFailed, FailureNumber(result)};
   if (directory_withheld)
-    return {TransferOutcome::kDirectoryFailed, ok ? kCwdRefusedReply : result.curl_result};
+    return {TransferOutcome::kDirectoryFailed, ok ? kCwdRefusedReply : FailureNumber(result)};
   if (!ok && result.step == Step::kDirectory)
     return {TransferOutcome::kDirectoryFailed,
-            result.directory_reply >= 400 ? result.directory_reply : result.curl_result};
+            result.directory_reply >= 400 ? result.directory_reply : FailureNumber(result)};
   if (ok && store) return {TransferOutcome::kComplete};
   return {TransferOutcome::kFailed};
 }

@@ -22,8 +22,10 @@ enum class StopReason {
 struct ExchangeResult {
   long curl_result = 0;  // libcurl's result code, or the one of `stop`; 0 when it went through
   StopReason stop = StopReason::kNone;
-  Step step = Step::kConnect;  // the step under way when it ended
-  int directory_reply = 0;     // the server's final reply to CWD, 0 if none came
+  Step step = Step::kConnect;   // the step under way when it ended
+  int directory_reply = 0;      // the server's final reply to CWD, 0 if none came
+  bool service_closed = false;  // the server replied 421 and closed the connection
+  bool nonsense = false;        // the last thing the server sent was no reply
 };
 
 struct Verdict {

@@ -340,7 +340,12 @@ ExchangeResult FtpSession::Run() {
   if (result != CURLE_OK || !finished) {
     if (stop_reason != StopReason::kNone) result = StopCode(stop_reason);
   }
-  return {result, stop_reason, follower_.step(), follower_.directory_reply()};
+  return {result,
+          stop_reason,
+          follower_.step(),
+          follower_.directory_reply(),
+          follower_.service_closed(),
+          follower_.nonsense_pending()};
 }
 
 }  // namespace ravelin
