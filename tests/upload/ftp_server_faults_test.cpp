@@ -193,6 +193,22 @@ INSTANTIATE_TEST_SUITE_P(
                   {"@", "Transfer complete.", "  "}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// In active mode the server connects back to the address announced with
+// PORT; anyone who reaches that port first would get the file. Only a
+// connection from the server's own address is taken: here a third address of
+// the loopback network connects first, is refused and gets nothing.
+TEST(FtpTransferDataConnection, ComesOnlyFromTheServersAddress) {
+  FtpServer server({.fault = "intruder"});
+  TransferFixture f(&server);
+  const std::string content = BinaryContent(256 * 1024);
+  WriteFile(f.ExportFile(), content);
+
+  EXPECT_EQ(f.Run(), TransferOutcome::kFailed);
+  EXPECT_EQ(LogLines(f.log), WithStamps({"@", "Transfer failed.", "  "}));
+  EXPECT_EQ(server.IntruderBytes(), 0);
+  ExpectTheNextTransferWorks(server, content);
+}
+
 // Stopping (the uploader's shutdown) ends a transfer at once wherever it
 // waits, with the record of the step under way.
 struct StopCase {

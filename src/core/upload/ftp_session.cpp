@@ -58,7 +58,14 @@ bool SplitServer(const std::string& server, std::string& host, std::string& port
 // Builds ftp://host[:port]/<escaped name>. The name is escaped whole, so "/",
 // "..", "?" or "#" in it can never change the path, and a host text that is
 // no host name is refused. Without a name the path is "/".
-bool SetUrl(CURL* easy, CURLU* url, const std::string& server, const std::string* file_name) {
+bool SetUrl(CURL* easy, CURLU* url, const FtpRequest& request, const std::string* file_name) {
+  const char* scheme = nullptr;
+  switch (request.options.protocol) {
+    case TransferProtocol::kFtp:
+      scheme = "ftp";
+      break;
+  }
+  const std::string& server = request.server;
   std::string host, port;
   if (!SplitServer(server, host, port)) return false;
   std::string path = "/";
@@ -68,12 +75,12 @@ bool SetUrl(CURL* easy, CURLU* url, const std::string& server, const std::string
     path += escaped;
     curl_free(escaped);
   }
-  return curl_url_set(url, CURLUPART_SCHEME, "ftp", 0) == CURLUE_OK &&
+  return curl_url_set(url, CURLUPART_SCHEME, scheme, 0) == CURLUE_OK &&
          curl_url_set(url, CURLUPART_HOST, host.c_str(), 0) == CURLUE_OK &&
          (port.empty() || curl_url_set(url, CURLUPART_PORT, port.c_str(), 0) == CURLUE_OK) &&
          curl_url_set(url, CURLUPART_PATH, path.c_str(), 0) == CURLUE_OK &&
          curl_easy_setopt(easy, CURLOPT_CURLU, url) == CURLE_OK &&
-         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "ftp") == CURLE_OK;
+         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, scheme) == CURLE_OK;
 }
 
 void SetLogin(CURL* easy, const FtpRequest& request) {
@@ -92,12 +99,17 @@ bool SetDirectory(CURL* easy, const std::string& directory, curl_slist*& quote) 
   return quote != nullptr && curl_easy_setopt(easy, CURLOPT_QUOTE, quote) == CURLE_OK;
 }
 
-// Active mode: the server connects back to the address of the control
-// connection's local end, announced with PORT.
-void SetDataConnection(CURL* easy) {
-  curl_easy_setopt(easy, CURLOPT_FTPPORT, "-");
-  curl_easy_setopt(easy, CURLOPT_FTP_USE_EPRT, 0L);
+// The file goes as it is (TYPE I). Active mode: the server connects back to
+// the address of the control connection's local end, announced with PORT;
+// OnSocketOptions takes that connection only from the server's address.
+void SetDataConnection(CURL* easy, const TransferOptions& options) {
   curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, 0L);
+  switch (options.data_connection) {
+    case DataConnection::kActive:
+      curl_easy_setopt(easy, CURLOPT_FTPPORT, "-");
+      curl_easy_setopt(easy, CURLOPT_FTP_USE_EPRT, 0L);
+      break;
+  }
 }
 
 long Seconds(std::chrono::milliseconds ms) {
@@ -145,11 +157,10 @@ FtpSession::~FtpSession() {
 Preparation FtpSession::Prepare(const FtpRequest& request) {
   if (!ready()) return Preparation::kNoSession;
   const bool store = request.local_fd >= 0;
-  if (!SetUrl(easy_, url_, request.server, store ? &request.remote_name : nullptr))
-    return Preparation::kBadServer;
+  if (!SetUrl(easy_, url_, request, store ? &request.remote_name : nullptr)) return Preparation::kBadServer;
   SetLogin(easy_, request);
   if (!SetDirectory(easy_, request.directory, quote_)) return Preparation::kNoSession;
-  SetDataConnection(easy_);
+  SetDataConnection(easy_, request.options);
   SetTimeouts(easy_, timeouts_);
   SetCallbacks();
   follower_ = ExchangeFollower(!request.directory.empty());
@@ -232,6 +243,12 @@ int FtpSession::OnCloseSocket(void* context, curl_socket_t socket) {
 int FtpSession::OnSocketOptions(void* context, curl_socket_t socket, curlsocktype purpose) {
   auto& self = *static_cast<FtpSession*>(context);
   if (purpose == CURLSOCKTYPE_ACCEPT) {
+    // Whoever reaches the announced port first is accepted; only the server
+    // itself may have the file. A refusal fails the store.
+    const char* server = nullptr;
+    if (curl_easy_getinfo(self.easy_, CURLINFO_PRIMARY_IP, &server) != CURLE_OK || server == nullptr ||
+        !PeerAddressIs(socket, server))
+      return CURL_SOCKOPT_ERROR;
     self.data_fd_ = socket;
     self.data_opened_ = true;
     self.last_progress_ = Clock::now();

@@ -103,6 +103,7 @@ TransferOutcome FtpTransfer(const TransferJob& job, SessionLog& log, const Trans
   request.password = Utf16ToUtf8(job.FtpPassword);
   if (!directory_withheld) request.directory = Utf16ToUtf8(job.RemoteDirectory);
   request.remote_name = Utf16ToUtf8(job.UploadFileName);
+  request.options = job.Options;
   if (store) request.local_fd = file.fd();
   switch (session.Prepare(request)) {
     case Preparation::kReady:

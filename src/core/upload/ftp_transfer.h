@@ -7,7 +7,7 @@
 
 #include "core/app/paths.h"
 #include "core/settings/settings_block.h"
-#include "core/upload/uploader.h"
+#include "core/upload/transfer_options.h"
 
 namespace ravelin {
 
@@ -22,7 +22,8 @@ struct TransferJob {
   std::u16string FtpPassword;
   std::u16string RemoteDirectory;
   std::u16string UploadFileName;
-  std::string ExportPath;  // the local export file: DataFolder/UploadFileName
+  std::string ExportPath;   // the local export file: DataFolder/UploadFileName
+  TransferOptions Options;  // the defaults are the plain FTP exchange
 };
 
 TransferJob MakeTransferJob(const SettingsBlock& settings, const Paths& paths);

@@ -3,6 +3,7 @@
 // how to end them all from another thread, and what the peer has taken.
 #include <cstdint>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 namespace ravelin {
@@ -29,5 +30,10 @@ class SocketRegistry {
 // Bytes sent on the TCP socket `fd` that its peer has not acknowledged yet
 // (0 where the system does not tell).
 std::int64_t Unacknowledged(int fd);
+
+// True when the peer of the connected socket `fd` has the numeric address
+// `address` (as libcurl reports the server's, e.g. "192.0.2.7" or "::1"); an
+// IPv4 address written as IPv6 ("::ffff:192.0.2.7") counts as the same.
+bool PeerAddressIs(int fd, std::string_view address);
 
 }  // namespace ravelin
