@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <optional>
 
 #include <curl/curl.h>
 
 #include "core/common/utf.h"
+#include "core/log/session_log.h"
 #include "core/upload/ftp_outcome.h"
 #include "core/upload/ftp_session.h"
+#include "core/upload/upload_record.h"
 
 namespace ravelin {
 
@@ -20,6 +23,7 @@ TransferJob MakeTransferJob(const SettingsBlock& settings, const Paths& paths) {
   job.RemoteDirectory = SlotText(settings.RemoteDirectory);
   job.UploadFileName = SlotText(settings.UploadFileName);
   job.ExportPath = ExportFilePath(paths.DataFolder, settings);
+  job.Options.data_folder = paths.DataFolder;
   return job;
 }
 
@@ -74,6 +78,30 @@ class ExportFile {
   int fd_ = -1;
 };
 
+// libcurl before 7.89 does not put the data connection that an FTPS server
+// opens to us (active mode) into TLS, so such a store fails or hangs.
+bool ActiveTlsAvailable() { return curl_version_info(CURLVERSION_NOW)->version_num >= 0x075900; }
+
+// What the upload record names as the place of an upload: the same text for
+// the same protocol, account, server, folder and file name.
+std::string UploadTarget(const TransferJob& job) {
+  return std::string(ProtocolValue(job.Options.connection.protocol)) + "://" + Utf16ToUtf8(job.FtpUserName) +
+         "@" + Utf16ToUtf8(job.FtpServer) + " dir=" + Utf16ToUtf8(job.RemoteDirectory) +
+         " name=" + Utf16ToUtf8(job.UploadFileName);
+}
+
+// Trust on first use: the fingerprint of the first SFTP server that accepted
+// the login goes into ravelin.conf; from then on another key is refused.
+void RecordHostKey(const TransferJob& job, const FtpSession& session, SessionLog& log) {
+  const std::string& fingerprint = session.first_use_host_key();
+  if (fingerprint.empty() || !session.logged_in() || job.Options.data_folder.empty()) return;
+  if (RecordSshHostKey(JoinPath(job.Options.data_folder, kConnectionFileName), fingerprint)) {
+    log.LogTransferEntry(Utf8ToUtf16("SFTP host key recorded: SHA256:" + fingerprint));
+  } else {
+    log.LogTransferEntry(u"Unable to record the SFTP host key in ravelin.conf");
+  }
+}
+
 }  // namespace
 
 TransferOutcome FtpTransfer(const TransferJob& job, SessionLog& log, const TransferTimeouts& timeouts,
@@ -83,12 +111,16 @@ TransferOutcome FtpTransfer(const TransferJob& job, SessionLog& log, const Trans
     LogVerdict(log, verdict, job.RemoteDirectory);
     return verdict.outcome;
   };
+  const ConnectionSettings& connection = job.Options.connection;
   if (!session.ready()) return finish({TransferOutcome::kSessionFailed, CURLE_FAILED_INIT});
   if (job.FtpServer.empty()) return finish({TransferOutcome::kNoServer});
   // A line break in a text sent on the control connection would end the
   // command early and let the rest of the text run as a command of its own.
   if (HasLineBreak(job.FtpUserName) || HasLineBreak(job.FtpPassword))
     return finish({TransferOutcome::kConnectFailed, CURLE_LOGIN_DENIED});
+  if ((connection.protocol == Protocol::kFtps || connection.protocol == Protocol::kFtpsImplicit) &&
+      connection.EffectiveDataConnection() == DataConnection::kActive && !ActiveTlsAvailable())
+    return finish({TransferOutcome::kActiveTlsUnavailable});
 
   const ExportFile file(job);
   const bool directory_withheld = HasLineBreak(job.RemoteDirectory);
@@ -96,6 +128,22 @@ TransferOutcome FtpTransfer(const TransferJob& job, SessionLog& log, const Trans
   // exchange stops after the login and the directory change: no STOR is sent,
   // so the remote file is never replaced by an empty or partial one.
   const bool store = file.fd() >= 0 && !directory_withheld;
+
+  // skip_unchanged: the same bytes as the last upload to the same place are
+  // not sent again. The record goes before anything is sent and comes back
+  // only when the server has the whole file, so a failed upload is never
+  // taken for the file the server holds.
+  std::optional<UploadRecord> fingerprint;
+  const bool keep_record = connection.skip_unchanged && store && !job.Options.data_folder.empty();
+  if (keep_record) {
+    fingerprint = FingerprintOpenFile(file.fd());
+    if (fingerprint) {
+      fingerprint->target = UploadTarget(job);
+      if (ReadUploadRecord(job.Options.data_folder) == fingerprint)
+        return finish({TransferOutcome::kUnchanged});
+    }
+    ForgetUploadRecord(job.Options.data_folder);
+  }
 
   FtpRequest request;
   request.server = Utf16ToUtf8(job.FtpServer);
@@ -113,7 +161,12 @@ TransferOutcome FtpTransfer(const TransferJob& job, SessionLog& log, const Trans
     case Preparation::kBadServer:
       return finish({TransferOutcome::kConnectFailed, CURLE_COULDNT_RESOLVE_HOST});
   }
-  return finish(ClassifyOutcome(session.Run(), store, directory_withheld));
+  const ExchangeResult result = session.Run();
+  RecordHostKey(job, session, log);
+  const TransferOutcome outcome = finish(ClassifyOutcome(result, store, directory_withheld, connection));
+  if (outcome == TransferOutcome::kComplete && keep_record && fingerprint)
+    WriteUploadRecord(job.Options.data_folder, *fingerprint);
+  return outcome;
 }
 
 }  // namespace ravelin

@@ -8,6 +8,7 @@
 #include "core/platform/file.h"
 #include "core/platform/file_lock.h"
 #include "core/platform/file_replacement.h"
+#include "core/settings/connection_settings.h"
 #include "core/upload/ftp_transfer.h"
 #include "core/upload/pass_lock.h"
 
@@ -119,6 +120,19 @@ bool UploadRun(SettingsBlock& settings, const Paths& paths, SessionLog& log, Upl
 
   if (settings.LocalOnly == 0) log.LogEntry(u"Upload initiated.");
 
+  // How the upload goes (ravelin.conf), read afresh for every pass: a value
+  // that is not allowed ends the pass before anything is written or sent. A
+  // local-only pass sends nothing and does not need it.
+  ConnectionSettings connection;
+  if (settings.LocalOnly == 0) {
+    const ConnectionLoad load = LoadConnectionSettings(JoinPath(paths.DataFolder, kConnectionFileName));
+    if (!load.ok()) {
+      log.LogEntry(ConnectionLoadMessage(load));
+      return false;
+    }
+    connection = load.settings;
+  }
+
   ExportFile out;
   for (int attempt = 1;; ++attempt) {
     const ReadOutcome outcome = ReadInventory(inventory, settings, paths, log, out);
@@ -162,7 +176,9 @@ bool UploadRun(SettingsBlock& settings, const Paths& paths, SessionLog& log, Upl
   }
   // The transfer works on its own copy of the settings it needs, taken now,
   // after the writer has stored a default upload file name.
-  uploader.Start(MakeTransferJob(settings, paths));
+  TransferJob job = MakeTransferJob(settings, paths);
+  job.Options.connection = connection;
+  uploader.Start(job);
   return true;
 }
 

@@ -47,7 +47,7 @@ struct Uploader::State {
       lock.lock();
       running = false;
       ++finished;
-      last_succeeded = outcome == TransferOutcome::kComplete;
+      last_succeeded = Succeeded(outcome);
       changed.notify_all();
     }
   }
