@@ -15,6 +15,8 @@
 
 #include "core/settings/connection_settings.h"
 #include "core/upload/ftp_transfer.h"
+#include "support/data_folder.h"
+#include "support/ftp_server.h"
 #include "support/temp_dir.h"
 #include "ui/settings/connection_dialog.h"
 #include "ui/settings/dialog_controls.h"
@@ -155,10 +157,10 @@ class ConnectionDialogTest : public QObject {
     // A server that never answers: the test login waits until it is aborted.
     D dialog(nullptr, dir / "ravelin.conf", [&](const ConnectionSettings& s, TransferAbort& abort) {
       seen = s;
-      if (calls++ == 0) return ConnectionCheck{true, "Logged in; the remote directory is there."};
+      if (calls++ == 0) return ConnectionCheck{true, "Logged in; the remote directory is there.", ""};
       while (!abort.requested()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       aborted = true;
-      return ConnectionCheck{false, "aborted"};
+      return ConnectionCheck{false, "aborted", ""};
     });
     Choose(dialog, D::kProtocol, "ftps");
     auto* button = FindControl<QPushButton>(dialog, D::kTestConnection);
@@ -180,6 +182,36 @@ class ConnectionDialogTest : public QObject {
     QVERIFY(!dialog.testing());
     QTest::qWait(20);  // the stopped test's late result changes nothing
     QCOMPARE(Result(dialog), QStringLiteral("Testing the connection..."));
+  }
+
+  void testConnectionAgainstARealServerLogsInAndChangesDirectoryOnly() {
+    testing::FtpServer server;
+    testing::TempDataFolder folder;
+    folder.SetFtpAccount(server.address(), u"shop", u"s3cret pass");
+    SetSlotText(folder.settings->RemoteDirectory, u"sub");
+    D dialog(nullptr, folder.Path("ravelin.conf"), MakeConnectionTester(*folder.settings, folder.paths));
+    FindControl<QPushButton>(dialog, D::kTestConnection)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(
+        Result(dialog), QStringLiteral("Connected and logged in; the remote directory is there."), 30000);
+
+    // The configuration as it is when the dialog opens counts.
+    SetSlotText(folder.settings->RemoteDirectory, u"no such folder");
+    D other(nullptr, folder.Path("ravelin.conf"), MakeConnectionTester(*folder.settings, folder.paths));
+    FindControl<QPushButton>(other, D::kTestConnection)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(
+        Result(other),
+        QStringLiteral("Logged in, but the remote directory no such folder could not be set (error 550)."),
+        30000);
+
+    SetSlotText(folder.settings->FtpPassword, u"wrong");
+    D refused(nullptr, folder.Path("ravelin.conf"), MakeConnectionTester(*folder.settings, folder.paths));
+    FindControl<QPushButton>(refused, D::kTestConnection)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(
+        Result(refused),
+        QStringLiteral("Could not connect or log in: user name or password refused (error 67)."), 30000);
+    // Nothing was stored, and the test wrote nothing into the data folder.
+    QCOMPARE(server.received_count(), 0);
+    QVERIFY(!std::filesystem::exists(folder.Path("ravelin.conf")));
   }
 };
 

@@ -218,6 +218,12 @@ CURLcode StopCode(StopReason reason) {
 
 std::string TemporaryRemoteName(const std::string& remote_name) { return "." + remote_name + ".part"; }
 
+bool ActiveTlsUnsupported(const ConnectionSettings& connection) {
+  const bool tls = connection.protocol == Protocol::kFtps || connection.protocol == Protocol::kFtpsImplicit;
+  return tls && connection.EffectiveDataConnection() == DataConnection::kActive &&
+         curl_version_info(CURLVERSION_NOW)->version_num < 0x075900;
+}
+
 FtpSession::FtpSession(const TransferTimeouts& timeouts, TransferAbort* abort)
     : timeouts_(timeouts), abort_(abort) {
   EnsureCurlReady();

@@ -33,6 +33,11 @@ struct FtpRequest {
 // one left behind by a refused rename is replaced by the next pass.
 std::string TemporaryRemoteName(const std::string& remote_name);
 
+// True when `connection` asks for active-mode FTPS and this libcurl cannot do
+// it: before 7.89 it does not put the data connection that the server opens
+// to us into TLS, so the store fails or hangs.
+bool ActiveTlsUnsupported(const ConnectionSettings& connection);
+
 enum class Preparation {
   kReady,
   kNoSession,  // the handle or its parts could not be made

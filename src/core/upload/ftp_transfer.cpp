@@ -78,10 +78,6 @@ class ExportFile {
   int fd_ = -1;
 };
 
-// libcurl before 7.89 does not put the data connection that an FTPS server
-// opens to us (active mode) into TLS, so such a store fails or hangs.
-bool ActiveTlsAvailable() { return curl_version_info(CURLVERSION_NOW)->version_num >= 0x075900; }
-
 // What the upload record names as the place of an upload: the same text for
 // the same protocol, account, server, folder and file name.
 std::string UploadTarget(const TransferJob& job) {
@@ -118,9 +114,7 @@ TransferOutcome FtpTransfer(const TransferJob& job, SessionLog& log, const Trans
   // command early and let the rest of the text run as a command of its own.
   if (HasLineBreak(job.FtpUserName) || HasLineBreak(job.FtpPassword))
     return finish({TransferOutcome::kConnectFailed, CURLE_LOGIN_DENIED});
-  if ((connection.protocol == Protocol::kFtps || connection.protocol == Protocol::kFtpsImplicit) &&
-      connection.EffectiveDataConnection() == DataConnection::kActive && !ActiveTlsAvailable())
-    return finish({TransferOutcome::kActiveTlsUnavailable});
+  if (ActiveTlsUnsupported(connection)) return finish({TransferOutcome::kActiveTlsUnavailable});
 
   const ExportFile file(job);
   const bool directory_withheld = HasLineBreak(job.RemoteDirectory);

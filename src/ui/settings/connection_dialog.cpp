@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "core/app/paths.h"
+#include "core/settings/settings_block.h"
 #include "core/upload/ftp_transfer.h"
 #include "ui/settings/dialog_controls.h"
 
@@ -90,6 +92,7 @@ ConnectionDialog::ConnectionDialog(QWidget* owner, std::string conf_path, Connec
 
   const ConnectionLoad load = LoadConnectionSettings(conf_path_);
   Show(load.settings);
+  loaded_host_key_ = load.settings.ssh_host_key_sha256;
   if (!load.ok()) {
     // The values read before the fault are shown; OK replaces the faulty
     // value, and a line that is no setting at all stays for the user to mend.
@@ -169,6 +172,9 @@ void ConnectionDialog::FinishTest(int id, const ConnectionCheck& check) {
   abort_.reset();
   test_->setEnabled(true);
   result_->setText(QString::fromUtf8(check.text.data(), static_cast<qsizetype>(check.text.size())));
+  // A host key seen on first use is shown, and recorded by OK.
+  if (!check.host_key.empty() && host_key_->text().trimmed().isEmpty())
+    host_key_->setText(QString::fromStdString(check.host_key));
 }
 
 void ConnectionDialog::StopTest() {
@@ -181,8 +187,15 @@ void ConnectionDialog::StopTest() {
 }
 
 void ConnectionDialog::accept() {
+  ConnectionSettings shown = Shown();
+  // A host key left as it was shown keeps what the file holds now: a pass may
+  // have recorded one on first use while the dialog was open.
+  if (shown.ssh_host_key_sha256 == loaded_host_key_) {
+    const ConnectionLoad now = LoadConnectionSettings(conf_path_);
+    if (now.ok()) shown.ssh_host_key_sha256 = now.settings.ssh_host_key_sha256;
+  }
   ConnectionFile typed;
-  typed.Put(Shown());
+  typed.Put(shown);
   const ConnectionLoad load = typed.Parse();
   if (!load.ok()) {
     const std::u16string message = ConnectionLoadMessage(load);
@@ -200,6 +213,23 @@ void ConnectionDialog::accept() {
 void ConnectionDialog::reject() {
   StopTest();
   done(2);
+}
+
+ConnectionTester MakeConnectionTester(const SettingsBlock& settings, const Paths& paths) {
+  const TransferJob job = MakeTransferJob(settings, paths);
+  TransferTimeouts timeouts;
+  timeouts.exchange = timeouts.connect + timeouts.reply;
+  return [job, timeouts](const ConnectionSettings& connection, TransferAbort& abort) {
+    TransferJob test = job;
+    test.Options.connection = connection;
+    return TestConnection(test, timeouts, &abort);
+  };
+}
+
+int RunConnectionDialog(QWidget* owner, const SettingsBlock& settings, const Paths& paths) {
+  ConnectionDialog dialog(owner, JoinPath(paths.DataFolder, kConnectionFileName),
+                          MakeConnectionTester(settings, paths));
+  return dialog.exec();
 }
 
 }  // namespace ravelin

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/settings/connection_settings.h"
+#include "core/upload/connection_test.h"
 
 class QCheckBox;
 class QComboBox;
@@ -20,12 +21,8 @@ class QWidget;
 namespace ravelin {
 
 class TransferAbort;
-
-// The outcome of a test login, in words for the user.
-struct ConnectionCheck {
-  bool ok = false;
-  std::string text;  // UTF-8
-};
+struct Paths;
+struct SettingsBlock;
 
 // Logs in with `settings` (and the server, account and folder of the
 // configuration), changes to the remote directory and ends. Runs on a worker
@@ -70,6 +67,7 @@ class ConnectionDialog : public QDialog {
   void StopTest();
 
   std::string conf_path_;
+  std::string loaded_host_key_;  // as the file held it when the dialog opened
   ConnectionTester tester_;
   std::thread worker_;
   std::unique_ptr<TransferAbort> abort_;  // of the test under way
@@ -86,5 +84,15 @@ class ConnectionDialog : public QDialog {
   QPushButton* test_ = nullptr;
   QLabel* result_ = nullptr;
 };
+
+// The test login of the dialog: to the server, with the account and remote
+// directory, that `settings` holds now, within the connect and reply
+// timeouts.
+ConnectionTester MakeConnectionTester(const SettingsBlock& settings, const Paths& paths);
+
+// Runs the dialog modally over `owner` for the ravelin.conf of the data folder
+// of `paths`; Test connection logs in to the server, with the account and
+// remote directory, that `settings` holds. Returns 1 for OK and 2 for Cancel.
+int RunConnectionDialog(QWidget* owner, const SettingsBlock& settings, const Paths& paths);
 
 }  // namespace ravelin
