@@ -63,6 +63,8 @@ class SftpServer {
   const std::string& user() const { return user_; }
   const std::string& password() const { return password_; }
   std::string home() const { return dir_ / "home"; }
+  // What sshd has logged so far (logins accepted and refused).
+  std::string Log() const { return ReadFile(dir_ / "sshd.log"); }
 
   // The host key's fingerprint as OpenSSH prints it after "SHA256:".
   std::string HostKeyFingerprint() const {

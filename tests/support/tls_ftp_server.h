@@ -29,17 +29,14 @@ class TlsFtpServer {
     kExplicit,  // AUTH TLS, then PROT P data connections
     kImplicit,  // TLS from the first byte
   };
-  struct Options {
-    Tls tls = Tls::kExplicit;
-    // Commands the server refuses (vsftpd's cmds_denied), e.g. "RNTO".
-    std::string denied_commands;
-  };
   static constexpr const char* kUser = "ftp";
   static constexpr const char* kPassword = "shop pass";
   static constexpr const char* kUploadFolder = "pub";
 
-  TlsFtpServer() : TlsFtpServer(Options{}) {}
-  explicit TlsFtpServer(Options options) : options_(std::move(options)) {
+  // `denied_commands`: commands the server refuses (vsftpd's cmds_denied),
+  // e.g. "RNTO".
+  explicit TlsFtpServer(Tls tls = Tls::kExplicit, std::string denied_commands = {})
+      : tls_(tls), denied_commands_(std::move(denied_commands)) {
     namespace fs = std::filesystem;
     fs::create_directories(dir_.path() / "home" / kUploadFolder);
     fs::create_directories(dir_.path() / "empty");
@@ -47,7 +44,7 @@ class TlsFtpServer {
     fs::permissions(dir_.path() / "home", fs::perms(0755));
     fs::permissions(dir_.path() / "home" / kUploadFolder, fs::perms(0777));
     fs::permissions(dir_.path() / "empty", fs::perms(0755));
-    if (options_.tls != Tls::kNone) {
+    if (tls_ != Tls::kNone) {
       Shell(
           "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost"
           " -addext subjectAltName=IP:127.0.0.1,DNS:localhost -keyout '" +
@@ -129,8 +126,8 @@ class TlsFtpServer {
         "log_ftp_protocol=YES\n"
         "vsftpd_log_file=" +
         dir_ / "vsftpd.log" + "\n";
-    if (!options_.denied_commands.empty()) conf += "cmds_denied=" + options_.denied_commands + "\n";
-    if (options_.tls != Tls::kNone) {
+    if (!denied_commands_.empty()) conf += "cmds_denied=" + denied_commands_ + "\n";
+    if (tls_ != Tls::kNone) {
       conf +=
           "ssl_enable=YES\n"
           "allow_anon_ssl=YES\n"
@@ -140,7 +137,7 @@ class TlsFtpServer {
           "ssl_ciphers=HIGH\n"
           "rsa_cert_file=" +
           dir_ / "cert.pem" + "\nrsa_private_key_file=" + dir_ / "key.pem" + "\n";
-      if (options_.tls == Tls::kImplicit) conf += "implicit_ssl=YES\n";
+      if (tls_ == Tls::kImplicit) conf += "implicit_ssl=YES\n";
     }
     WriteFile(dir_ / "vsftpd.conf", conf);
     pid_ = SpawnLogged({"/usr/sbin/vsftpd", dir_ / "vsftpd.conf"}, dir_ / "vsftpd.out");
@@ -152,7 +149,8 @@ class TlsFtpServer {
   }
 
   TempDir dir_;
-  Options options_;
+  Tls tls_;
+  std::string denied_commands_;
   std::string pinned_key_;
   pid_t pid_ = -1;
   int port_ = 0;
