@@ -133,7 +133,7 @@ class TlsFtpServer {
           "allow_anon_ssl=YES\n"
           "force_anon_logins_ssl=YES\n"
           "force_anon_data_ssl=YES\n"
-          "require_ssl_reuse=NO\n"
+          "require_ssl_reuse=YES\n"
           "ssl_ciphers=HIGH\n"
           "rsa_cert_file=" +
           dir_ / "cert.pem" + "\nrsa_private_key_file=" + dir_ / "key.pem" + "\n";
