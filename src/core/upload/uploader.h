@@ -10,18 +10,12 @@
 
 #include "core/app/paths.h"
 #include "core/upload/pass_state.h"
+#include "core/upload/transfer_options.h"
 
 namespace ravelin {
 
 class SessionLog;
 struct TransferJob;
-
-// How long a transfer waits before it gives up on a silent server.
-struct TransferTimeouts {
-  std::chrono::milliseconds connect{30000};  // connecting to the server
-  std::chrono::milliseconds reply{60000};    // each reply of the server
-  std::chrono::milliseconds stall{60000};    // the data connection without progress
-};
 
 // What a pass hands over with its transfer, for the record of its end.
 struct PassReport {
