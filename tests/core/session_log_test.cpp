@@ -76,6 +76,10 @@ TEST(SessionLogTest, TimestampLine) {
   }
 }
 
+// glibc keeps, for the life of the process, the folder list of a locale it
+// loaded through LOCPATH, which LeakSanitizer counts as leaked.
+extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+
 // A locale compiled for the test into a temporary folder (localedef, from
 // the sources of Debian's package "locales") and made the user's locale
 // (LOCPATH, LC_ALL) while the object lives.
