@@ -240,6 +240,10 @@ int FtpSession::OnCloseSocket(void* context, curl_socket_t socket) {
   return static_cast<FtpSession*>(context)->sockets_.Close(socket);
 }
 
+// Called for each socket libcurl connects (CURLSOCKTYPE_IPCXN: the control
+// connection; in passive mode also the data connection, which then needs the
+// same watch as an accepted one) and for the accepted active-mode data
+// connection (CURLSOCKTYPE_ACCEPT).
 int FtpSession::OnSocketOptions(void* context, curl_socket_t socket, curlsocktype purpose) {
   auto& self = *static_cast<FtpSession*>(context);
   if (purpose == CURLSOCKTYPE_ACCEPT) {

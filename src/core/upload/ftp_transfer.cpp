@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <optional>
 
 #include <curl/curl.h>
 
@@ -76,27 +77,23 @@ class ExportFile {
 
 }  // namespace
 
-TransferOutcome FtpTransfer(const TransferJob& job, SessionLog& log, const TransferTimeouts& timeouts,
-                            TransferAbort* abort) {
-  FtpSession session(timeouts, abort);
-  const auto finish = [&](const Verdict& verdict) {
-    LogVerdict(log, verdict, job.RemoteDirectory);
-    return verdict.outcome;
-  };
-  if (!session.ready()) return finish({TransferOutcome::kSessionFailed, CURLE_FAILED_INIT});
-  if (job.FtpServer.empty()) return finish({TransferOutcome::kNoServer});
+namespace {
+
+// The checks made before any connection; each failure has its record.
+std::optional<Verdict> CheckJob(const TransferJob& job) {
+  if (job.FtpServer.empty()) return Verdict{TransferOutcome::kNoServer};
   // A line break in a text sent on the control connection would end the
   // command early and let the rest of the text run as a command of its own.
   if (HasLineBreak(job.FtpUserName) || HasLineBreak(job.FtpPassword))
-    return finish({TransferOutcome::kConnectFailed, CURLE_LOGIN_DENIED});
+    return Verdict{TransferOutcome::kConnectFailed, CURLE_LOGIN_DENIED};
+  return std::nullopt;
+}
 
-  const ExportFile file(job);
-  const bool directory_withheld = HasLineBreak(job.RemoteDirectory);
-  // Without a file to send (or with a directory that must not be sent) the
-  // exchange stops after the login and the directory change: no STOR is sent,
-  // so the remote file is never replaced by an empty or partial one.
-  const bool store = file.fd() >= 0 && !directory_withheld;
-
+// The job in the protocol's texts. Without a file to send (`local_fd` -1) or
+// with a directory that must not be sent the exchange stops after the login
+// and the directory change: no STOR is sent, so the remote file is never
+// replaced by an empty or partial one.
+FtpRequest MakeRequest(const TransferJob& job, int local_fd, bool directory_withheld) {
   FtpRequest request;
   request.server = Utf16ToUtf8(job.FtpServer);
   request.user = Utf16ToUtf8(job.FtpUserName);
@@ -104,16 +101,34 @@ TransferOutcome FtpTransfer(const TransferJob& job, SessionLog& log, const Trans
   if (!directory_withheld) request.directory = Utf16ToUtf8(job.RemoteDirectory);
   request.remote_name = Utf16ToUtf8(job.UploadFileName);
   request.options = job.Options;
-  if (store) request.local_fd = file.fd();
-  switch (session.Prepare(request)) {
-    case Preparation::kReady:
-      break;
-    case Preparation::kNoSession:
-      return finish({TransferOutcome::kSessionFailed, CURLE_FAILED_INIT});
-    case Preparation::kBadServer:
-      return finish({TransferOutcome::kConnectFailed, CURLE_COULDNT_RESOLVE_HOST});
-  }
-  return finish(ClassifyOutcome(session.Run(), store, directory_withheld));
+  if (!directory_withheld) request.local_fd = local_fd;
+  return request;
+}
+
+Verdict PreparationFailure(Preparation preparation) {
+  return preparation == Preparation::kBadServer
+             ? Verdict{TransferOutcome::kConnectFailed, CURLE_COULDNT_RESOLVE_HOST}
+             : Verdict{TransferOutcome::kSessionFailed, CURLE_FAILED_INIT};
+}
+
+}  // namespace
+
+TransferOutcome FtpTransfer(const TransferJob& job, SessionLog& log, const TransferTimeouts& timeouts,
+                            TransferAbort* abort) {
+  const auto finish = [&](const Verdict& verdict) {
+    LogVerdict(log, verdict, job.RemoteDirectory);
+    return verdict.outcome;
+  };
+  FtpSession session(timeouts, abort);
+  if (!session.ready()) return finish(PreparationFailure(Preparation::kNoSession));
+  if (const auto refusal = CheckJob(job)) return finish(*refusal);
+
+  const ExportFile file(job);
+  const bool directory_withheld = HasLineBreak(job.RemoteDirectory);
+  const FtpRequest request = MakeRequest(job, file.fd(), directory_withheld);
+  if (const Preparation p = session.Prepare(request); p != Preparation::kReady)
+    return finish(PreparationFailure(p));
+  return finish(ClassifyOutcome(session.Run(), request.local_fd >= 0, directory_withheld));
 }
 
 }  // namespace ravelin
