@@ -1,10 +1,12 @@
 // ravelin-pass: runs one export-and-upload pass (or, with --repeat, a pass at
 // every upload interval) with the data folder, settings file and core of the
 // window program, printing the session log as it grows.
+#include <getopt.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -14,10 +16,10 @@
 #include "core/app/paths.h"
 #include "core/common/utf.h"
 #include "core/log/session_log.h"
+#include "core/platform/process.h"
 #include "core/settings/settings_block.h"
 #include "core/upload/upload_run.h"
 #include "core/upload/uploader.h"
-#include "ravelin-pass/upload_file_name_default.h"
 
 namespace ravelin {
 namespace {
@@ -26,9 +28,11 @@ constexpr int kExitOk = 0;
 constexpr int kExitPassFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr auto kShutdownGrace = std::chrono::seconds(10);
+// How long a pass waits for another pass on the same data folder to end.
+constexpr int kDefaultLockWaitSeconds = 60;
 
 constexpr const char* kUsage =
-    "Usage: ravelin-pass [--data-folder DIR] [--repeat]\n"
+    "Usage: ravelin-pass [--data-folder DIR] [--repeat] [--wait SECONDS]\n"
     "\n"
     "Runs one export-and-upload pass with the settings of the data folder, as\n"
     "the \"Manual upload\" command of the window program does, prints each line\n"
@@ -38,6 +42,9 @@ constexpr const char* kUsage =
     "                     inventory.dat and rv.cfg) instead of the usual one\n"
     "  --repeat           run a pass at every upload interval until SIGINT or\n"
     "                     SIGTERM; fails when the interval is \"Manual\"\n"
+    "  --wait SECONDS     how long a pass waits while another pass (of the window\n"
+    "                     program or another ravelin-pass) works on the data\n"
+    "                     folder, before it is skipped (default 60)\n"
     "  --help             print this text\n"
     "\n"
     "Exit status: 0 the pass succeeded (with an upload: the transfer completed),\n"
@@ -48,23 +55,52 @@ struct Options {
   bool repeat = false;
   bool help = false;
   std::string data_folder;
+  int lock_wait_seconds = kDefaultLockWaitSeconds;
 };
 
+// getopt_long reports unknown options and missing values itself.
 bool ParseArguments(int argc, char** argv, Options& options) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--repeat") {
-      options.repeat = true;
-    } else if (arg == "--help" || arg == "-h") {
-      options.help = true;
-    } else if (arg == "--data-folder" && i + 1 < argc && argv[i + 1][0] != '\0') {
-      options.data_folder = argv[++i];
-    } else if (arg.starts_with("--data-folder=") && arg.size() > 14) {
-      options.data_folder = std::string(arg.substr(14));
-    } else {
-      std::fprintf(stderr, "ravelin-pass: unknown or incomplete argument: %s\n", argv[i]);
-      return false;
+  enum { kDataFolder = 1000, kRepeat, kWait };
+  static const option kOptions[] = {
+      {"data-folder", required_argument, nullptr, kDataFolder},
+      {"repeat", no_argument, nullptr, kRepeat},
+      {"wait", required_argument, nullptr, kWait},
+      {"help", no_argument, nullptr, 'h'},
+      {nullptr, 0, nullptr, 0},
+  };
+  for (int c; (c = ::getopt_long(argc, argv, "h", kOptions, nullptr)) != -1;) {
+    switch (c) {
+      case kDataFolder:
+        if (optarg[0] == '\0') {
+          std::fputs("ravelin-pass: --data-folder needs a folder\n", stderr);
+          return false;
+        }
+        options.data_folder = optarg;
+        break;
+      case kRepeat:
+        options.repeat = true;
+        break;
+      case kWait: {
+        char* end = nullptr;
+        errno = 0;
+        const long seconds = std::strtol(optarg, &end, 10);
+        if (errno != 0 || end == optarg || *end != '\0' || seconds < 0 || seconds > 86400) {
+          std::fputs("ravelin-pass: --wait needs a number of seconds from 0 to 86400\n", stderr);
+          return false;
+        }
+        options.lock_wait_seconds = static_cast<int>(seconds);
+        break;
+      }
+      case 'h':
+        options.help = true;
+        break;
+      default:
+        return false;
     }
+  }
+  if (optind < argc) {
+    std::fprintf(stderr, "ravelin-pass: unexpected argument: %s\n", argv[optind]);
+    return false;
   }
   return true;
 }
@@ -92,13 +128,24 @@ bool WaitForStop(std::chrono::milliseconds timeout) {
   }
 }
 
+// Keeps the default upload file name a pass stored in its settings: written
+// into the settings file only when that file exists and its name is still
+// empty. The file is read again, as it stands and without the defaults
+// LoadSettings would apply, so that nothing else in it changes.
+void KeepDefaultUploadFileName(const std::string& path, std::u16string_view name) {
+  auto block = std::make_unique<SettingsBlock>();
+  if (!ReadSettingsImage(*block, path) || !SlotEmpty(block->UploadFileName)) return;
+  SetSlotText(block->UploadFileName, name);
+  SaveSettings(*block, path);
+}
+
 struct PassResult {
   bool ok = false;
   bool stopped = false;  // a stop signal came while the transfer ran
   std::int32_t interval = 0;
 };
 
-PassResult RunPass(const Paths& paths, SessionLog& log, Uploader& uploader) {
+PassResult RunPass(const Paths& paths, SessionLog& log, Uploader& uploader, const Options& options) {
   auto settings = std::make_unique<SettingsBlock>();
   LoadSettings(*settings, paths.SettingsPath);
   PassResult r;
@@ -106,11 +153,15 @@ PassResult RunPass(const Paths& paths, SessionLog& log, Uploader& uploader) {
   const bool name_was_empty = SlotEmpty(settings->UploadFileName);
   const std::uint64_t finished_before = uploader.FinishedTransfers();
 
-  const bool ok = UploadRun(*settings, paths, log, uploader);
+  PassOptions pass_options;
+  pass_options.lock_wait = std::chrono::seconds(options.lock_wait_seconds);
+  pass_options.stop_waiting = [&r] { return r.stopped = WaitForStop(std::chrono::milliseconds(0)); };
+  const bool ok = UploadRun(*settings, paths, log, uploader, pass_options);
+  if (r.stopped) return r;
   // The writer stored its default file name in the settings; keep it, as the
   // window program does at exit.
   if (name_was_empty && !SlotEmpty(settings->UploadFileName))
-    StoreUploadFileNameDefault(paths.SettingsPath, SlotText(settings->UploadFileName));
+    KeepDefaultUploadFileName(paths.SettingsPath, SlotText(settings->UploadFileName));
   if (!ok) return r;
   if (settings->LocalOnly != 0) {
     r.ok = true;
@@ -131,6 +182,7 @@ PassResult RunPass(const Paths& paths, SessionLog& log, Uploader& uploader) {
 bool IsTimedInterval(std::int32_t interval) { return interval > 0; }
 
 int Main(int argc, char** argv) {
+  platform::IgnoreFileSizeLimitSignal();
   Options options;
   if (!ParseArguments(argc, argv, options)) {
     std::fputs(kUsage, stderr);
@@ -166,7 +218,7 @@ int Main(int argc, char** argv) {
   Uploader uploader(log);
 
   if (!options.repeat) {
-    const PassResult r = RunPass(paths, log, uploader);
+    const PassResult r = RunPass(paths, log, uploader, options);
     uploader.Shutdown(r.stopped ? std::chrono::milliseconds(0) : kShutdownGrace);
     return r.ok ? kExitOk : kExitPassFailed;
   }
@@ -175,14 +227,14 @@ int Main(int argc, char** argv) {
   // settings are read afresh for each pass.
   for (;;) {
     const auto started = std::chrono::steady_clock::now();
-    const PassResult r = RunPass(paths, log, uploader);
+    const PassResult r = RunPass(paths, log, uploader, options);
     if (r.stopped) break;
     if (!IsTimedInterval(r.interval)) {
       std::fputs("ravelin-pass: the upload interval is now \"Manual\": stopping.\n", stderr);
       uploader.Shutdown(kShutdownGrace);
       return kExitUsage;
     }
-    const auto next = started + std::chrono::milliseconds(r.interval * kIntervalUnitMs);
+    const auto next = started + UploadPeriod(r.interval);
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());
     if (WaitForStop(left.count() > 0 ? left : std::chrono::milliseconds(0))) break;

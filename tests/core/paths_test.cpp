@@ -15,6 +15,7 @@ TEST(Paths, DerivedFromTheConfigFolder) {
   EXPECT_EQ(p.InventoryPath, "/home/user/.config/Quillet/Tillbook/inventory.dat");
   EXPECT_EQ(p.WorkingCopyPath, "/home/user/.config/Quillet/Tillbook/inventoryrv.dat");
   EXPECT_EQ(p.SpecimenPagePath, "/home/user/.config/Quillet/Tillbook/inventor.htm");
+  EXPECT_EQ(p.LockPath, "/home/user/.config/Quillet/Tillbook/ravelin.lock");
 }
 
 TEST(Paths, ExactlyOneSeparatorWhateverTheBaseEndsWith) {
@@ -30,14 +31,14 @@ TEST(Paths, ConfigFolderFromEnvironment) {
   const std::string home = saved_home ? saved_home : "";
 
   ::setenv("XDG_CONFIG_HOME", "/x/cfg", 1);
-  EXPECT_EQ(RoamingAppDataFolder(), "/x/cfg");
+  EXPECT_EQ(platform::UserConfigFolder(), "/x/cfg");
   ::setenv("HOME", "/home/shop/", 1);
   ::setenv("XDG_CONFIG_HOME", "", 1);
-  EXPECT_EQ(RoamingAppDataFolder(), "/home/shop/.config");
+  EXPECT_EQ(platform::UserConfigFolder(), "/home/shop/.config");
   ::setenv("XDG_CONFIG_HOME", "relative/cfg", 1);  // not absolute: ignored
-  EXPECT_EQ(RoamingAppDataFolder(), "/home/shop/.config");
+  EXPECT_EQ(platform::UserConfigFolder(), "/home/shop/.config");
   ::unsetenv("XDG_CONFIG_HOME");
-  EXPECT_EQ(RoamingAppDataFolder(), "/home/shop/.config");
+  EXPECT_EQ(platform::UserConfigFolder(), "/home/shop/.config");
 
   saved_xdg ? ::setenv("XDG_CONFIG_HOME", xdg.c_str(), 1) : ::unsetenv("XDG_CONFIG_HOME");
   saved_home ? ::setenv("HOME", home.c_str(), 1) : ::unsetenv("HOME");
@@ -55,8 +56,6 @@ TEST(Paths, LongPathsAreNeverCut) {
   const std::string base = "/" + std::string(5000, 'a');
   const Paths p = DerivePaths(base);
   EXPECT_EQ(p.WorkingCopyPath, base + "/Quillet/Tillbook/inventoryrv.dat");
-  EXPECT_FALSE(PathFits(p.WorkingCopyPath));
-  EXPECT_TRUE(PathFits(DerivePaths("/home/u/.config").WorkingCopyPath));
 }
 
 }  // namespace

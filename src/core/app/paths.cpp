@@ -1,24 +1,8 @@
 #include "core/app/paths.h"
 
-#include <pwd.h>
-#include <unistd.h>
-#include <climits>
-#include <cstdlib>
-
 #include "core/common/utf.h"
 
 namespace ravelin {
-
-std::string RoamingAppDataFolder() {
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') return xdg;
-  std::string home;
-  if (const char* h = std::getenv("HOME"); h != nullptr && h[0] != '\0') {
-    home = h;
-  } else if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) {
-    home = pw->pw_dir;
-  }
-  return JoinPath(home, ".config");
-}
 
 std::string JoinPath(std::string_view base, std::string_view name) {
   while (base.size() > 1 && base.back() == '/') base.remove_suffix(1);
@@ -40,6 +24,7 @@ Paths PathsInDataFolder(std::string_view data_folder) {
   p.InventoryPath = JoinPath(p.DataFolder, kInventoryFileName);
   p.WorkingCopyPath = JoinPath(p.DataFolder, kWorkingCopyFileName);
   p.SpecimenPagePath = JoinPath(p.DataFolder, kSpecimenPageName);
+  p.LockPath = JoinPath(p.DataFolder, kLockFileName);
   return p;
 }
 
@@ -48,7 +33,5 @@ std::string ExportFilePath(const std::string& data_folder, const SettingsBlock& 
   // separator is not treated specially.
   return data_folder + "/" + Utf16ToUtf8(SlotText(block.UploadFileName));
 }
-
-bool PathFits(const std::string& path) { return path.size() < PATH_MAX; }
 
 }  // namespace ravelin

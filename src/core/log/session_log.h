@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/platform/local_time.h"
+
 namespace ravelin {
 
 inline constexpr int LOG_MAX_LINES = 99;
@@ -21,22 +23,12 @@ inline constexpr int LOG_LINE_UNITS = 200;
 // The last line of each record the FTP transfer writes (two blanks).
 inline constexpr std::u16string_view kTransferRecordEnd = u"  ";
 
-// The local time and date of a time-stamp line.
-struct LocalDateTime {
-  int year = 1970;
-  int month = 1;    // 1..12
-  int day = 1;      // 1..31
-  int weekday = 0;  // 0 = Sunday
-  int hour = 0;
-  int minute = 0;
-};
+using platform::CurrentLocalDateTime;
+using platform::LocalDateTime;
 
-// The current local time and date.
-LocalDateTime CurrentLocalDateTime();
-
-// "9:05 Sun Dec 6 2026": hour without a leading zero, two-digit minute, a
-// blank, then the date as "ddd MMM d yyyy" with the day and month
-// abbreviations of the user's locale (LC_TIME).
+// The text of a time-stamp line: "9:05 Sun Dec 6 2026", the hour without a
+// leading zero, the two-digit minute, a blank, then the date as
+// "ddd MMM d yyyy" with the day and month abbreviations of the user's locale.
 std::u16string FormatTimestamp(const LocalDateTime& t);
 
 class SessionLog {
@@ -66,7 +58,6 @@ class SessionLog {
   void SetTimeSource(TimeSource source);  // tests inject a fixed time
 
   int LineCount() const;
-  std::u16string Line(int index) const;  // empty outside 0..LineCount()-1
   // Calls `visit(index, text)` for each held line from `first` to `end` - 1,
   // under the lock; `visit` must not call back into the log.
   void VisitLines(int first, int end, const std::function<void(int, std::u16string_view)>& visit) const;

@@ -1,0 +1,59 @@
+#pragma once
+// Replacing one file whole. The new content goes into a temporary file beside
+// the target, which is renamed over the target only when it is complete:
+// until then the target stays as it was, and a reader (a web server, a
+// running upload, the next start) sees the previous file or the whole new
+// one, never a part.
+//
+// A target that is a symbolic link stays one: the file it points to is
+// replaced (the temporary file lies beside that file) and keeps its
+// permissions, so a link from the data folder into a web server's folder
+// goes on working.
+//
+// Temporary files are named ".<name>.<process id>.<number>.tmp", with the
+// name shortened so that the whole fits the 255-byte limit of a file name. A
+// process that is killed leaves its temporary file behind;
+// RemoveStaleTemporaryFiles() clears such leftovers.
+#include <string>
+
+#include "core/platform/file.h"
+
+namespace ravelin::platform {
+
+class FileReplacement {
+ public:
+  FileReplacement() = default;
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+  ~FileReplacement() { Abort(); }  // an uncommitted file is discarded
+
+  // Creates the temporary file beside `target` (beside the file a link
+  // `target` points to). A new file gets the permissions of `access`; a file
+  // that replaces an existing one keeps that one's permissions when `target`
+  // is a link. False when the temporary file cannot be created.
+  bool Begin(const std::string& target, FileAccess access);
+
+  // The temporary file, open for writing between Begin() and Commit().
+  const File& file() const { return file_; }
+
+  // Closes the temporary file, optionally forces it (and then the rename) to
+  // the disk, and renames it over the target. False, with the temporary file
+  // removed and the target untouched, when the sync, the close or the rename
+  // failed.
+  bool Commit(bool sync_to_disk);
+
+  // Drops the temporary file; the target stays as it was.
+  void Abort();
+
+ private:
+  File file_;
+  std::string temp_;
+  std::string target_;  // the file that is replaced, links resolved
+};
+
+// Removes the temporary files in `folder` (not in its subfolders) that were
+// left by processes that no longer run. Files of running processes, this one
+// included, and every other file stay.
+void RemoveStaleTemporaryFiles(const std::string& folder);
+
+}  // namespace ravelin::platform
