@@ -20,11 +20,11 @@ namespace ravelin {
 inline constexpr int LOG_MAX_LINES = 99;
 inline constexpr int LOG_LINE_UNITS = 200;
 
-// The last line of each record the FTP transfer writes (two blanks).
-inline constexpr std::u16string_view kTransferRecordEnd = u"  ";
-
 using platform::CurrentLocalDateTime;
 using platform::LocalDateTime;
+
+// The last line of each record the FTP transfer writes (two blanks).
+inline constexpr std::u16string_view kTransferRecordEnd = u"  ";
 
 // The text of a time-stamp line: "9:05 Sun Dec 6 2026", the hour without a
 // leading zero, the two-digit minute, a blank, then the date as
