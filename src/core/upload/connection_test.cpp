@@ -5,6 +5,7 @@
 #include "core/common/utf.h"
 #include "core/upload/ftp_outcome.h"
 #include "core/upload/ftp_session.h"
+#include "core/upload/transfer_steps.h"
 
 namespace ravelin {
 
@@ -53,10 +54,6 @@ std::string Words(const Verdict& verdict, const TransferJob& job) {
   return message.empty() ? "The test failed." : Utf16ToUtf8(message) + ".";
 }
 
-bool HasLineBreak(std::u16string_view text) {
-  return text.find_first_of(u"\r\n") != std::u16string_view::npos;
-}
-
 }  // namespace
 
 ConnectionCheck TestConnection(TransferJob job, const TransferTimeouts& timeouts, TransferAbort* abort) {
@@ -68,29 +65,13 @@ ConnectionCheck TestConnection(TransferJob job, const TransferTimeouts& timeouts
     check.text = Words(verdict, job);
     return check;
   };
-  if (!session.ready()) return fail({TransferOutcome::kSessionFailed, CURLE_FAILED_INIT});
-  if (job.FtpServer.empty()) return fail({TransferOutcome::kNoServer});
-  if (HasLineBreak(job.FtpUserName) || HasLineBreak(job.FtpPassword))
-    return fail({TransferOutcome::kConnectFailed, CURLE_LOGIN_DENIED});
-  const bool directory_withheld = HasLineBreak(job.RemoteDirectory);
-  if (directory_withheld) return fail({TransferOutcome::kDirectoryFailed, 501});
-  if (ActiveTlsUnsupported(connection)) return fail({TransferOutcome::kActiveTlsUnavailable});
-
-  FtpRequest request;
-  request.server = Utf16ToUtf8(job.FtpServer);
-  request.user = Utf16ToUtf8(job.FtpUserName);
-  request.password = Utf16ToUtf8(job.FtpPassword);
-  request.directory = Utf16ToUtf8(job.RemoteDirectory);
-  request.remote_name = Utf16ToUtf8(job.UploadFileName);
-  request.options = job.Options;
-  switch (session.Prepare(request)) {
-    case Preparation::kReady:
-      break;
-    case Preparation::kNoSession:
-      return fail({TransferOutcome::kSessionFailed, CURLE_FAILED_INIT});
-    case Preparation::kBadServer:
-      return fail({TransferOutcome::kConnectFailed, CURLE_COULDNT_RESOLVE_HOST});
-  }
+  if (!session.ready()) return fail(PreparationFailure(Preparation::kNoSession));
+  if (const auto refusal = CheckJob(job)) return fail(*refusal);
+  if (HasLineBreak(job.RemoteDirectory)) return fail({TransferOutcome::kDirectoryFailed, 501});
+  // No file: log in, change directory, nothing else.
+  const FtpRequest request = MakeRequest(job, nullptr, false);
+  if (const Preparation p = session.Prepare(request); p != Preparation::kReady)
+    return fail(PreparationFailure(p));
   const ExchangeResult result = session.Run();
   if (result.curl_result != CURLE_OK) return fail(ClassifyOutcome(result, false, false, connection));
   check.ok = true;

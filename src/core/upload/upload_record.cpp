@@ -1,8 +1,5 @@
 #include "core/upload/upload_record.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-#include <cerrno>
 #include <memory>
 
 #include "core/app/paths.h"
@@ -35,20 +32,20 @@ std::optional<std::string> Field(std::string_view text, std::string_view key) {
 
 }  // namespace
 
-std::optional<UploadRecord> FingerprintOpenFile(int fd) {
-  if (::lseek(fd, 0, SEEK_SET) != 0) return std::nullopt;
+std::optional<UploadRecord> FingerprintOpenFile(const platform::File& file) {
+  if (!platform::Rewind(file)) return std::nullopt;
   auto buffer = std::make_unique<char[]>(kReadBlock);
   Sha256 hash;
   UploadRecord record;
   for (;;) {
-    const ssize_t n = ::read(fd, buffer.get(), kReadBlock);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    hash.Update(buffer.get(), static_cast<std::size_t>(n));
-    record.size += static_cast<std::uint64_t>(n);
+    bool failed = false;
+    const std::size_t n = platform::ReadFully(file, buffer.get(), kReadBlock, &failed);
+    if (failed) return std::nullopt;
+    hash.Update(buffer.get(), n);
+    record.size += n;
+    if (n < kReadBlock) break;
   }
-  if (::lseek(fd, 0, SEEK_SET) != 0) return std::nullopt;
+  if (!platform::Rewind(file)) return std::nullopt;
   record.digest = hash.Finish();
   return record;
 }

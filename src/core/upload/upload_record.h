@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/common/sha256.h"
+#include "core/platform/file.h"
 
 namespace ravelin {
 
@@ -23,9 +24,9 @@ struct UploadRecord {
   bool operator==(const UploadRecord&) const = default;
 };
 
-// The size and SHA-256 of the open file `fd`, read from its start; the file
-// offset is back at the start afterwards. Nothing when a read fails.
-std::optional<UploadRecord> FingerprintOpenFile(int fd);
+// The size and SHA-256 of the open file, read from its start; its position
+// is back at the start afterwards. Nothing when a read fails.
+std::optional<UploadRecord> FingerprintOpenFile(const platform::File& file);
 
 // The record in `data_folder`, or nothing (no record, or not one of ours).
 std::optional<UploadRecord> ReadUploadRecord(const std::string& data_folder);

@@ -1,8 +1,14 @@
 #include "core/upload/upload_run.h"
 
 #include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <thread>
+#include <vector>
 
+#include "core/common/utf.h"
 #include "core/export/export_file.h"
 #include "core/export/record_reader.h"
 #include "core/platform/file.h"
@@ -11,6 +17,7 @@
 #include "core/settings/connection_settings.h"
 #include "core/upload/ftp_transfer.h"
 #include "core/upload/pass_lock.h"
+#include "core/upload/pass_state.h"
 
 namespace ravelin {
 
@@ -95,21 +102,11 @@ ReadOutcome ReadInventory(const platform::File& inventory, SettingsBlock& settin
   return ReadOutcome::kRead;
 }
 
-}  // namespace
-
-bool UploadRun(SettingsBlock& settings, const Paths& paths, SessionLog& log, Uploader& uploader,
-               const PassOptions& options) {
-  // Held until the export file has been handed to the uploader.
-  platform::FileLock lock;
-  if (!LockDataFolder(lock, paths, kPassLockByte, options.lock_wait, options.stop_waiting)) {
-    log.LogEntry(kPassSkippedMessage);
-    return false;
-  }
-
-  // Temporary files of passes and saves that were killed half-way (the
-  // settings' one holds the password) do not pile up.
-  platform::RemoveStaleTemporaryFiles(paths.DataFolder);
-
+// Everything of a pass up to its export file: the inventory check, the
+// connection settings of an upload pass, the read into the working copy and
+// the export, committed. False after logging the failure.
+bool ProduceExport(SettingsBlock& settings, const Paths& paths, SessionLog& log, ExportFile& out,
+                   ConnectionSettings& connection) {
   // Anything but a regular file (a folder, a FIFO) counts as missing; the
   // open never waits.
   platform::File inventory = platform::OpenRegularFileForReading(paths.InventoryPath);
@@ -123,7 +120,6 @@ bool UploadRun(SettingsBlock& settings, const Paths& paths, SessionLog& log, Upl
   // How the upload goes (ravelin.conf), read afresh for every pass: a value
   // that is not allowed ends the pass before anything is written or sent. A
   // local-only pass sends nothing and does not need it.
-  ConnectionSettings connection;
   if (settings.LocalOnly == 0) {
     const ConnectionLoad load = LoadConnectionSettings(JoinPath(paths.DataFolder, kConnectionFileName));
     if (!load.ok()) {
@@ -133,7 +129,6 @@ bool UploadRun(SettingsBlock& settings, const Paths& paths, SessionLog& log, Upl
     connection = load.settings;
   }
 
-  ExportFile out;
   for (int attempt = 1;; ++attempt) {
     const ReadOutcome outcome = ReadInventory(inventory, settings, paths, log, out);
     if (outcome == ReadOutcome::kRead) break;
@@ -169,16 +164,61 @@ bool UploadRun(SettingsBlock& settings, const Paths& paths, SessionLog& log, Upl
   }
   // An OutputFormat without a writer converts nothing: the export file that is
   // already there is what the pass offers.
+  return true;
+}
+
+std::vector<std::string> Utf8Lines(const std::vector<std::u16string>& lines) {
+  std::vector<std::string> out;
+  for (const auto& line : lines) out.push_back(Utf16ToUtf8(line));
+  return out;
+}
+
+}  // namespace
+
+bool UploadRun(SettingsBlock& settings, const Paths& paths, SessionLog& log, Uploader& uploader,
+               const PassOptions& options) {
+  // Held until the export file has been handed to the uploader.
+  platform::FileLock lock;
+  if (!LockDataFolder(lock, paths, kPassLockByte, options.lock_wait, options.stop_waiting)) {
+    log.LogEntry(kPassSkippedMessage);
+    return false;
+  }
+  // The lines this pass writes, for the record of a failure.
+  const LogCapture capture(log);
+  uploader.NotifyPass(PassEvent::kStarted, LoadPassState(paths.StatePath));
+
+  // Temporary files of passes and saves that were killed half-way (the
+  // settings' one holds the password) do not pile up.
+  platform::RemoveStaleTemporaryFiles(paths.DataFolder);
+
+  ExportFile out;
+  ConnectionSettings connection;
+  if (!ProduceExport(settings, paths, log, out, connection)) {
+    const PassState state = RecordPassFailure(paths, {std::time(nullptr), Utf8Lines(capture.lines())});
+    uploader.NotifyPass(PassEvent::kEnded, state);
+    return false;
+  }
+  // The export file of this pass: the one just written, or, for a format
+  // without a writer, the one that was there (its items are not counted).
+  const std::string name = Utf16ToUtf8(SlotText(settings.UploadFileName));
+  std::uint64_t bytes = out.bytes();
+  if (!HasWriter(settings.OutputFormat)) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(ExportFilePath(paths.DataFolder, settings), ec);
+    bytes = ec ? 0 : size;
+  }
 
   if (settings.LocalOnly != 0) {
     log.LogEntry(u"Local file produced.");
+    const PassState state = RecordPassSuccess(paths, {std::time(nullptr), out.items(), bytes, "", name});
+    uploader.NotifyPass(PassEvent::kEnded, state);
     return true;
   }
   // The transfer works on its own copy of the settings it needs, taken now,
   // after the writer has stored a default upload file name.
   TransferJob job = MakeTransferJob(settings, paths);
   job.Options.connection = connection;
-  uploader.Start(job);
+  uploader.Start(job, PassReport{paths, out.items(), bytes, Utf8Lines(capture.lines())});
   return true;
 }
 
