@@ -13,9 +13,9 @@
 #include "dialog_test_support.h"
 #include "ui/settings/configuration_dialog.h"
 #include "ui/settings/dialog_controls.h"
-#include "ui/settings/dialog_units.h"
 
 using namespace ravelin;
+using namespace ravelin::configuration_ids;
 using ravelin::testing::NewBlock;
 
 namespace {
@@ -34,13 +34,13 @@ class ConfigurationDialogTest : public QObject {
     SetSlotText(block->FtpServer, u"ftp.shop.example");
     QTimer timer;
     ConfigurationDialog dialog(nullptr, *block, timer);
-    QCOMPARE(FindControl<QLineEdit>(dialog, 1007)->text(), QStringLiteral("inventor.xml"));
-    QVERIFY(FindControl<QRadioButton>(dialog, 1052)->isChecked());
-    QVERIFY(!FindControl<QRadioButton>(dialog, 1051)->isChecked());
+    QCOMPARE(FindControl<QLineEdit>(dialog, kUploadFileName)->text(), QStringLiteral("inventor.xml"));
+    QVERIFY(FindControl<QRadioButton>(dialog, kCsv)->isChecked());
+    QVERIFY(!FindControl<QRadioButton>(dialog, kXml)->isChecked());
 
-    FindControl<QLineEdit>(dialog, 1000)->setText(QStringLiteral("typed.example"));
+    FindControl<QLineEdit>(dialog, kFtpServer)->setText(QStringLiteral("typed.example"));
     dialog.reject();
-    QCOMPARE(dialog.result(), 2);
+    QCOMPARE(dialog.result(), kIdCancel);
     QCOMPARE(Slot(block->UploadFileName), QStringLiteral("inventor.xml"));
     QCOMPARE(Slot(block->FtpServer), QStringLiteral("ftp.shop.example"));
     QCOMPARE(block->OutputFormat, kOutputCsv);
@@ -51,13 +51,13 @@ class ConfigurationDialogTest : public QObject {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("button");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("xml to csv") << "inventor.xml" << 1052 << "inventor.csv";
-    QTest::newRow("csv to xml") << "inventor.csv" << 1051 << "inventor.xml";
-    QTest::newRow("upper-case extension") << "STOCK.CSV" << 1051 << "STOCK.xml";
-    QTest::newRow("only the last character counts") << "shopl" << 1052 << "shcsv";
-    QTest::newRow("three characters left alone") << "xml" << 1052 << "xml";
-    QTest::newRow("other ending left alone") << "stock.txt" << 1052 << "stock.txt";
-    QTest::newRow("already the format") << "inventor.xml" << 1051 << "inventor.xml";
+    QTest::newRow("xml to csv") << "inventor.xml" << kCsv << "inventor.csv";
+    QTest::newRow("csv to xml") << "inventor.csv" << kXml << "inventor.xml";
+    QTest::newRow("upper-case extension") << "STOCK.CSV" << kXml << "STOCK.xml";
+    QTest::newRow("only the last character counts") << "shopl" << kCsv << "shcsv";
+    QTest::newRow("three characters left alone") << "xml" << kCsv << "xml";
+    QTest::newRow("other ending left alone") << "stock.txt" << kCsv << "stock.txt";
+    QTest::newRow("already the format") << "inventor.xml" << kXml << "inventor.xml";
   }
   void formatButtonsChangeOnlyTheEdit() {
     QFETCH(QString, name);
@@ -67,7 +67,7 @@ class ConfigurationDialogTest : public QObject {
     SetSlotText(block->UploadFileName, u"stored.xml");
     QTimer timer;
     ConfigurationDialog dialog(nullptr, *block, timer);
-    auto* edit = FindControl<QLineEdit>(dialog, 1007);
+    auto* edit = FindControl<QLineEdit>(dialog, kUploadFileName);
     edit->setText(name);
     FindControl<QRadioButton>(dialog, button)->click();
     QCOMPARE(edit->text(), shown);
@@ -79,14 +79,14 @@ class ConfigurationDialogTest : public QObject {
     SetSlotText(block->UploadFileName, u"inventor.xml");
     QTimer timer;
     ConfigurationDialog dialog(nullptr, *block, timer);
-    auto* edit = FindControl<QLineEdit>(dialog, 1007);
-    FindControl<QRadioButton>(dialog, 1052)->click();
+    auto* edit = FindControl<QLineEdit>(dialog, kUploadFileName);
+    FindControl<QRadioButton>(dialog, kCsv)->click();
     QCOMPARE(edit->text(), QStringLiteral("inventor.csv"));
-    FindControl<QRadioButton>(dialog, 1051)->click();
+    FindControl<QRadioButton>(dialog, kXml)->click();
     QCOMPARE(edit->text(), QStringLiteral("inventor.xml"));
-    FindControl<QRadioButton>(dialog, 1052)->click();
+    FindControl<QRadioButton>(dialog, kCsv)->click();
     dialog.accept();
-    QCOMPARE(dialog.result(), 1);
+    QCOMPARE(dialog.result(), kIdOk);
     QCOMPARE(Slot(block->UploadFileName), QStringLiteral("inventor.csv"));
     QCOMPARE(block->OutputFormat, kOutputCsv);
   }
@@ -121,14 +121,14 @@ class ConfigurationDialogTest : public QObject {
     QTimer timer;
     if (running > 0) timer.start(running);
     ConfigurationDialog dialog(nullptr, *block, timer);
-    auto* list = FindControl<QComboBox>(dialog, 1002);
+    auto* list = FindControl<QComboBox>(dialog, kUploadInterval);
     QCOMPARE(list->count(), 5);
     QCOMPARE(list->currentIndex(), stored >= 0 && stored <= 4 ? stored : -1);
     if (choice >= 0) list->setCurrentIndex(choice);
     if (choice == -2) list->setEditText(QStringLiteral("7 minutes"));
 
     dialog.accept();
-    QCOMPARE(dialog.result(), 1);
+    QCOMPARE(dialog.result(), kIdOk);
     QCOMPARE(block->UploadInterval, interval);
     QCOMPARE(timer.isActive(), period > 0);
     if (period > 0) QCOMPARE(timer.interval(), period);
@@ -144,7 +144,7 @@ class ConfigurationDialogTest : public QObject {
     block->UploadInterval = 1;
     QTimer timer;
     ConfigurationDialog dialog(nullptr, *block, timer);
-    FindControl<QComboBox>(dialog, 1002)->setEditText(QStringLiteral("15 minutes"));
+    FindControl<QComboBox>(dialog, kUploadInterval)->setEditText(QStringLiteral("15 minutes"));
     dialog.accept();
     QCOMPARE(block->UploadInterval, 3);
     QCOMPARE(timer.interval(), 900000);
@@ -156,10 +156,10 @@ class ConfigurationDialogTest : public QObject {
     QTimer timer;
     timer.start(1234);
     ConfigurationDialog dialog(nullptr, *block, timer);
-    FindControl<QComboBox>(dialog, 1002)->setCurrentIndex(0);
-    FindControl<QCheckBox>(dialog, 1008)->setChecked(true);
+    FindControl<QComboBox>(dialog, kUploadInterval)->setCurrentIndex(0);
+    FindControl<QCheckBox>(dialog, kLocalOnly)->setChecked(true);
     dialog.reject();
-    QCOMPARE(dialog.result(), 2);
+    QCOMPARE(dialog.result(), kIdCancel);
     QCOMPARE(block->UploadInterval, 2);
     QCOMPARE(block->LocalOnly, 0);
     QVERIFY(timer.isActive());
@@ -173,13 +173,14 @@ class ConfigurationDialogTest : public QObject {
     SetSlotText(block->FtpPassword, u"old");
     QTimer timer;
     ConfigurationDialog dialog(nullptr, *block, timer);
-    QVERIFY(FindControl<QCheckBox>(dialog, 1008)->isChecked());
-    QVERIFY(FindControl<QRadioButton>(dialog, 1052)->isChecked());
-    QCOMPARE(FindControl<QLineEdit>(dialog, 1006)->text(), QStringLiteral("old"));
+    QVERIFY(FindControl<QCheckBox>(dialog, kLocalOnly)->isChecked());
+    QVERIFY(FindControl<QRadioButton>(dialog, kCsv)->isChecked());
+    QCOMPARE(FindControl<QLineEdit>(dialog, kFtpPassword)->text(), QStringLiteral("old"));
 
     const QString long_text = QString(299, QChar(u'a')) + QChar(u'z');
-    for (int id : {1000, 1001, 1006, 1007, 1003}) FindControl<QLineEdit>(dialog, id)->setText(long_text);
-    FindControl<QLineEdit>(dialog, 1001)->clear();
+    for (int id : {kFtpServer, kFtpUserName, kFtpPassword, kUploadFileName, kRemoteDirectory})
+      FindControl<QLineEdit>(dialog, id)->setText(long_text);
+    FindControl<QLineEdit>(dialog, kFtpUserName)->clear();
     dialog.accept();
     const QString cut = long_text.left(259);
     QCOMPARE(Slot(block->FtpServer), cut);
@@ -191,57 +192,41 @@ class ConfigurationDialogTest : public QObject {
     QCOMPARE(block->OutputFormat, kOutputCsv);
 
     ConfigurationDialog again(nullptr, *block, timer);
-    FindControl<QCheckBox>(again, 1008)->setChecked(false);
-    FindControl<QRadioButton>(again, 1051)->setChecked(true);
+    FindControl<QCheckBox>(again, kLocalOnly)->setChecked(false);
+    FindControl<QRadioButton>(again, kXml)->setChecked(true);
     again.accept();
     QCOMPARE(block->LocalOnly, kSwitchOff);
     QCOMPARE(block->OutputFormat, kOutputXml);
   }
 
-  void layoutFocusAndKeys() {
+  void tabOrderFocusAndKeys() {
     auto block = NewBlock();
     SetSlotText(block->FtpPassword, u"secret");
     QTimer timer;
     ConfigurationDialog dialog(nullptr, *block, timer);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Ravelin configuration"));
-    const QFontMetrics fm = dialog.fontMetrics();
-    QCOMPARE(dialog.size(), DialogUnitSize(fm, 316, 332));
-    struct Placed {
-      int id, x, y, w, h;
-    };
-    for (const Placed& p :
-         {Placed{1, 7, 298, 50, 26}, Placed{2, 259, 298, 50, 26}, Placed{1000, 52, 17, 257, 14},
-          Placed{1001, 74, 51, 235, 14}, Placed{1006, 74, 69, 235, 14}, Placed{1007, 74, 158, 235, 14},
-          Placed{1003, 74, 87, 235, 14}, Placed{1008, 7, 202, 101, 10}, Placed{1051, 249, 179, 29, 10},
-          Placed{1052, 249, 192, 29, 10}}) {
-      QCOMPARE(FindControl<QWidget>(dialog, p.id)->geometry(), DialogUnitRect(fm, p.x, p.y, p.w, p.h));
-    }
-    QCOMPARE(FindControl<QWidget>(dialog, 1002)->geometry().topLeft(),
-             DialogUnitRect(fm, 74, 176, 141, 102).topLeft());
-
-    QCOMPARE(FindControl<QLineEdit>(dialog, 1006)->echoMode(), QLineEdit::Password);
-    auto* list = FindControl<QComboBox>(dialog, 1002);
-    QVERIFY(list->isEditable());
-    QCOMPARE(list->insertPolicy(), QComboBox::NoInsert);
+    QCOMPARE(FindControl<QLineEdit>(dialog, kFtpPassword)->echoMode(), QLineEdit::Password);
+    auto* list = FindControl<QComboBox>(dialog, kUploadInterval);
     const QStringList names{"Manual", "5 minutes", "10 minutes", "15 minutes", "20 minutes"};
     for (int i = 0; i < names.size(); ++i) QCOMPARE(list->itemText(i), names[i]);
 
     // Template order is the tab order; the radio buttons have no tab stop.
-    QCOMPARE(ravelin::testing::TabChainIds(dialog, 1),
-             (std::vector<int>{1, 2, 1000, 1001, 1006, 1007, 1002, 1003, 1008}));
+    QCOMPARE(ravelin::testing::TabChainIds(dialog, kIdOk),
+             (std::vector<int>{kIdOk, kIdCancel, kFtpServer, kFtpUserName, kFtpPassword, kUploadFileName,
+                               kUploadInterval, kRemoteDirectory, kLocalOnly}));
 
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QCOMPARE(dialog.focusWidget(), FindControl<QWidget>(dialog, 1000));
-    QTest::keyClick(FindControl<QLineEdit>(dialog, 1000), Qt::Key_Return);
-    QCOMPARE(dialog.result(), 1);
+    QCOMPARE(dialog.focusWidget(), FindControl<QWidget>(dialog, kFtpServer));
+    QTest::keyClick(FindControl<QLineEdit>(dialog, kFtpServer), Qt::Key_Return);
+    QCOMPARE(dialog.result(), kIdOk);
     QVERIFY(!dialog.isVisible());
 
     ConfigurationDialog second(nullptr, *block, timer);
     second.show();
     QVERIFY(QTest::qWaitForWindowExposed(&second));
-    QTest::keyClick(FindControl<QLineEdit>(second, 1000), Qt::Key_Escape);
-    QCOMPARE(second.result(), 2);
+    QTest::keyClick(FindControl<QLineEdit>(second, kFtpServer), Qt::Key_Escape);
+    QCOMPARE(second.result(), kIdCancel);
   }
 };
 

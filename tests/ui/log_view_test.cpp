@@ -1,5 +1,6 @@
 // The log view as a real widget: what it paints where, its scroll bar, and
 // new lines from another thread bringing it back to the end.
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
@@ -155,10 +156,22 @@ void LogViewTest::LineFromAnotherThreadBringsTheViewBackToTheEnd() {
 
 void LogViewTest::NeverTakesTheKeyboardFocus() {
   SessionLog log;
-  LogView view(log, Logo());
-  QCOMPARE(view.focusPolicy(), Qt::NoFocus);
-  QCOMPARE(view.viewport()->focusPolicy(), Qt::NoFocus);
-  QCOMPARE(view.verticalScrollBar()->focusPolicy(), Qt::NoFocus);
+  AppendNumbered(log, 1, 99);
+  QWidget window;
+  auto* edit = new QLineEdit(&window);
+  auto* view = new LogView(log, Logo(), &window);
+  view->setGeometry(0, 30, 400, 200);
+  window.resize(400, 230);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowActive(&window));
+  edit->setFocus();
+  QCOMPARE(QApplication::focusWidget(), edit);
+
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(50, 50));
+  QScrollBar* bar = view->verticalScrollBar();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, 3));
+  QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(1, 1));  // the sunken edge
+  QCOMPARE(QApplication::focusWidget(), edit);
 }
 
 }  // namespace ravelin

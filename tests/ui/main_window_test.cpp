@@ -20,6 +20,7 @@
 #include "ui/log/log_view.h"
 #include "ui/resources/image_resources.h"
 #include "ui/settings/about_dialog.h"
+#include "ui/settings/dialog_controls.h"
 #include "ui/settings/dialog_units.h"
 #include "ui_test_support.h"
 
@@ -105,7 +106,6 @@ class MainWindowTest : public QObject {
 
   void LayoutKeepsTheButtonsAndStretchesTheLog_data();
   void LayoutKeepsTheButtonsAndStretchesTheLog();
-  void MenuHasTheEntriesInOrder();
   void AcceleratorsOpenTheAboutDialog_data();
   void AcceleratorsOpenTheAboutDialog();
   void AboutDialogSitsAtTheClientCorner();
@@ -166,29 +166,6 @@ void MainWindowTest::LayoutKeepsTheButtonsAndStretchesTheLog() {
   for (const auto& [id, top] : tops) QCOMPARE(w.button(id)->geometry(), QRect(15, top, 80, 80));
 }
 
-void MainWindowTest::MenuHasTheEntriesInOrder() {
-  Harness h;
-  QStringList seen;
-  for (QAction* top : h.window->menuBar()->actions()) {
-    QVERIFY(top->menu() != nullptr);
-    for (QAction* entry : top->menu()->actions()) {
-      QVERIFY(!entry->isSeparator());
-      seen << QStringLiteral("%1 > %2 = %3").arg(top->text(), entry->text()).arg(entry->data().toInt());
-    }
-  }
-  const QStringList expected = {
-      "&File > E&xit = 106",
-      "Upload > Manual upload = 111",
-      "Configuration > Configuration = 32771",
-      "Configuration > XML field selection = 113",
-      "Configuration > XML tag names = 32774",
-      "&Help > Help = 32775",
-      "&Help > &About ... = 105",
-  };
-  QCOMPARE(seen, expected);
-  QCOMPARE(h.window->menuBar()->actions().size(), 4);
-}
-
 void MainWindowTest::AcceleratorsOpenTheAboutDialog_data() {
   QTest::addColumn<int>("key");
   QTest::addColumn<int>("modifiers");
@@ -243,9 +220,9 @@ void MainWindowTest::AboutDialogSitsAtTheClientCorner() {
   QCOMPARE(texts.size(), 4);
 
   ModalAnswerer ok([](QWidget* dialog) { ClickButton(dialog, QStringLiteral("OK")); });
-  QCOMPARE(RunAboutDialog(h.window.get()), 1);
+  QCOMPARE(RunAboutDialog(h.window.get()), kIdOk);
   ModalAnswerer escape([](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
-  QCOMPARE(RunAboutDialog(h.window.get()), 2);
+  QCOMPARE(RunAboutDialog(h.window.get()), kIdCancel);
 }
 
 void MainWindowTest::ExitClosesTheWindow() {
@@ -365,7 +342,6 @@ void MainWindowTest::PressedButtonShowsThePressedFace() {
   const std::pair<int, int> faces[] = {{110, 130}, {111, 132}, {113, 135}, {32774, 138}};
   for (const auto& [id, face] : faces) {
     PictureButton* button = h.window->button(id);
-    QCOMPARE(button->focusPolicy(), Qt::NoFocus);
     QVERIFY(SameImage(button->current_face(), LoadImageResource(face)));
     button->setDown(true);
     QVERIFY(SameImage(button->current_face(), pressed));

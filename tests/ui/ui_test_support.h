@@ -1,12 +1,9 @@
 #pragma once
 // Helpers of the window tests: a data folder under a temporary per-user
-// folder, and a way to answer the modal dialog a command opens.
-#include <QAbstractButton>
-#include <QApplication>
-#include <QDialog>
+// folder, the lines of a session log, and (modal_answerer.h) a way to answer
+// the modal dialog a command opens.
 #include <QString>
-#include <QTimer>
-#include <QWidget>
+#include <QStringList>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -15,6 +12,7 @@
 #include "core/app/paths.h"
 #include "core/log/session_log.h"
 #include "core/settings/settings_block.h"
+#include "support/modal_answerer.h"
 #include "support/record_builder.h"
 #include "support/temp_dir.h"
 
@@ -68,54 +66,6 @@ inline QStringList LogLines(const SessionLog& log) {
     lines << QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
   });
   return lines;
-}
-
-// Watches the event loop for the next modal widget and hands it to `answer`,
-// which must close it; a dialog left open is rejected. Make it before the
-// call that opens the dialog.
-class ModalAnswerer {
- public:
-  explicit ModalAnswerer(std::function<void(QWidget*)> answer) : answer_(std::move(answer)) {
-    timer_.setInterval(10);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
-    timer_.start();
-  }
-
-  bool answered() const { return answered_; }
-  const QString& title() const { return title_; }
-
- private:
-  void Poll() {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr) {
-      if (++polls_ > 3000) timer_.stop();  // none came: the call did not open one
-      return;
-    }
-    timer_.stop();
-    answered_ = true;
-    title_ = modal->windowTitle();
-    answer_(modal);
-    if (auto* dialog = qobject_cast<QDialog*>(modal); dialog != nullptr && dialog->isVisible())
-      dialog->reject();
-  }
-
-  std::function<void(QWidget*)> answer_;
-  QTimer timer_;
-  int polls_ = 0;
-  bool answered_ = false;
-  QString title_;
-};
-
-// Clicks the button of `dialog` whose text, without its mnemonic mark, is
-// `text`; false when there is none.
-inline bool ClickButton(QWidget* dialog, const QString& text) {
-  for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
-    if (QString(button->text()).remove(QLatin1Char('&')) == text) {
-      button->click();
-      return true;
-    }
-  }
-  return false;
 }
 
 }  // namespace ravelin::testing

@@ -14,25 +14,11 @@
 namespace ravelin {
 namespace {
 
-constexpr char kDefaultTopic[] = "index.html";
-constexpr char kTopicSeparator[] = "::/";
+constexpr char kStartPage[] = "index.html";
 
-// The page of the book that `file` names, relative to the book's folder; an
-// empty text when `file` does not name our book or names a page outside it.
-QString TopicOf(const QString& file) {
-  QString name = file;
-  QString page = QString::fromLatin1(kDefaultTopic);
-  const qsizetype separator = file.indexOf(QLatin1String(kTopicSeparator));
-  if (separator >= 0) {
-    name = file.left(separator);
-    page = file.mid(separator + 3);
-  }
-  if (name.compare(QLatin1String(kHelpBookName), Qt::CaseInsensitive) != 0) return {};
-  const QString clean = QDir::cleanPath(page);
-  if (clean.isEmpty() || clean == QLatin1String(".") || clean.startsWith(QLatin1String("..")) ||
-      QDir::isAbsolutePath(clean))
-    return {};
-  return clean;
+std::unique_ptr<HelpLauncher>& ProcessLauncher() {
+  static std::unique_ptr<HelpLauncher> launcher;
+  return launcher;
 }
 
 }  // namespace
@@ -44,13 +30,13 @@ QWidget* HelpLauncher::window() const { return viewer_.data(); }
 QString HelpLauncher::FindBook() const {
   for (const QString& folder : book_folders_) {
     if (folder.isEmpty()) continue;
-    if (QFileInfo(QDir(folder).filePath(QLatin1String(kDefaultTopic))).isFile())
+    if (QFileInfo(QDir(folder).filePath(QLatin1String(kStartPage))).isFile())
       return QDir(folder).absolutePath();
   }
   return {};
 }
 
-QWidget* HelpLauncher::Show(QWidget*, const QString& file, unsigned command, quintptr) {
+QWidget* HelpLauncher::Show() {
   if (failed_) return nullptr;
   if (book_.isEmpty()) {
     book_ = FindBook();
@@ -59,11 +45,7 @@ QWidget* HelpLauncher::Show(QWidget*, const QString& file, unsigned command, qui
       return nullptr;
     }
   }
-  if (command != kHelpDisplayTopic) return nullptr;
-  const QString topic = TopicOf(file);
-  if (topic.isEmpty()) return nullptr;
-  const QString page = QDir(book_).filePath(topic);
-  if (!QFileInfo(page).isFile()) return nullptr;
+  const QString page = QDir(book_).filePath(QLatin1String(kStartPage));
 
   if (viewer_.isNull()) {
     // A top-level window of its own that outlives any caller; the
@@ -92,19 +74,10 @@ QStringList DefaultHelpBookFolders() {
   return folders;
 }
 
-namespace {
-
-std::unique_ptr<HelpLauncher>& ProcessLauncher() {
-  static std::unique_ptr<HelpLauncher> launcher;
-  return launcher;
-}
-
-}  // namespace
-
-QWidget* ShowHelp(QWidget* owner, const QString& file, unsigned command, quintptr data) {
+QWidget* ShowHelpBook() {
   auto& launcher = ProcessLauncher();
   if (!launcher) launcher = std::make_unique<HelpLauncher>(DefaultHelpBookFolders());
-  return launcher->Show(owner, file, command, data);
+  return launcher->Show();
 }
 
 void SetHelpBookFolders(QStringList book_folders) {

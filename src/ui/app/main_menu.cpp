@@ -10,6 +10,26 @@
 #include "ui/app/command_ids.h"
 
 namespace ravelin {
+namespace {
+
+struct MenuEntry {
+  const char* menu;  // the drop-down the entry sits in
+  const char* text;  // the entry's text, "&" marking the mnemonic
+  int command_id;
+};
+
+// The entries in menu order.
+constexpr MenuEntry kMenuEntries[] = {
+    {"&File", "E&xit", kCmdExit},
+    {"Upload", "Manual upload", kCmdManualUpload},
+    {"Configuration", "Configuration", kCmdConfiguration},
+    {"Configuration", "XML field selection", kCmdFieldSelection},
+    {"Configuration", "XML tag names", kCmdTagNames},
+    {"&Help", "Help", kCmdHelp},
+    {"&Help", "&About ...", kCmdAbout},
+};
+
+}  // namespace
 
 void BuildMainMenu(QMenuBar* bar, const CommandRouter& route) {
   QMenu* menu = nullptr;

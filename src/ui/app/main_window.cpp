@@ -19,6 +19,7 @@
 #include "ui/resources/image_resources.h"
 #include "ui/settings/about_dialog.h"
 #include "ui/settings/configuration_dialog.h"
+#include "ui/settings/dialog_controls.h"
 #include "ui/settings/field_selection_dialog.h"
 #include "ui/settings/tag_names_dialog.h"
 
@@ -27,7 +28,6 @@ namespace {
 
 constexpr int kWindowWidth = 800;
 constexpr int kWindowHeight = 600;
-constexpr int kConfigurationOk = 1;
 
 // The buttons in creation order, with their faces and their top edges.
 struct ButtonPlace {
@@ -62,8 +62,8 @@ MainWindow::MainWindow(SettingsBlock& settings, SessionLog& log, Uploader& uploa
 
   log_view_ = new LogView(log_, logo_, client_);
   for (const ButtonPlace& b : kButtons) {
-    auto* button = new PictureButton(b.command_id, QString::fromLatin1(b.text), faces_[b.command_id],
-                                     pressed_face_, client_);
+    auto* button =
+        new PictureButton(QString::fromLatin1(b.text), faces_[b.command_id], pressed_face_, client_);
     button->setGeometry(100, 180, kButtonSide, kButtonSide);  // the first layout places it
     const int id = b.command_id;
     connect(button, &QAbstractButton::clicked, this, [this, id] { Command(id); });
@@ -103,7 +103,7 @@ MainWindow::StartResult MainWindow::Start(std::string_view app_data_folder,
   if (settings_.HelpShown == 0) {
     // Set first: the help counts as shown whatever the launcher manages.
     settings_.HelpShown = kSwitchOn;
-    ShowHelp(nullptr, QString::fromLatin1(kHelpBookName), kHelpDisplayTopic, 0);
+    ShowHelpBook();
   }
   return StartResult::kStarted;
 }
@@ -130,7 +130,7 @@ void MainWindow::Command(int command_id) {
       RunTagNamesDialog(this, settings_);
       break;
     case kCmdHelp:
-      ShowHelp(nullptr, QString::fromLatin1(kHelpBookName), kHelpDisplayTopic, 0);
+      ShowHelpBook();
       break;
     default:
       break;
@@ -138,7 +138,7 @@ void MainWindow::Command(int command_id) {
 }
 
 void MainWindow::ConfigurationCommand() {
-  if (RunConfigurationDialog(this, settings_, upload_timer_) == kConfigurationOk)
+  if (RunConfigurationDialog(this, settings_, upload_timer_) == kIdOk)
     WriteIntervalLines(log_, settings_.UploadInterval);
 }
 

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "ui/resources/image_resources.h"
+#include "ui/settings/dialog_controls.h"
 #include "ui/settings/dialog_units.h"
 
 namespace ravelin {
@@ -13,14 +14,20 @@ namespace {
 
 constexpr int kDialogWidth = 236;  // dialog units
 constexpr int kDialogHeight = 116;
-constexpr int kResultOk = 1;
-constexpr int kResultCancel = 2;
 
 QLabel* AddLabel(QWidget* dialog, const QFontMetrics& metrics, const QString& text, int x, int y, int w,
                  int h) {
   auto* label = new QLabel(text, dialog);
   label->setGeometry(DialogUnitRect(metrics, x, y, w, h));
   return label;
+}
+
+// The screen position of the top-left corner of `owner`'s client area: the
+// central widget of a main window, the widget itself otherwise.
+QPoint OwnerClientOrigin(const QWidget* owner) {
+  if (const auto* main = qobject_cast<const QMainWindow*>(owner); main && main->centralWidget())
+    return main->centralWidget()->mapToGlobal(QPoint(0, 0));
+  return owner->mapToGlobal(QPoint(0, 0));
 }
 
 }  // namespace
@@ -44,7 +51,7 @@ AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner) {
   auto* ok = new QPushButton(QStringLiteral("OK"), this);
   ok->setGeometry(DialogUnitRect(metrics, 179, 81, 50, 29));
   ok->setDefault(true);
-  connect(ok, &QPushButton::clicked, this, [this] { done(kResultOk); });
+  connect(ok, &QPushButton::clicked, this, [this] { done(kIdOk); });
 
   auto* icon = new QLabel(this);
   icon->setObjectName(QStringLiteral("icon"));
@@ -56,13 +63,7 @@ AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner) {
   if (owner != nullptr) move(OwnerClientOrigin(owner));
 }
 
-void AboutDialog::reject() { done(kResultCancel); }
-
-QPoint OwnerClientOrigin(const QWidget* owner) {
-  if (const auto* main = qobject_cast<const QMainWindow*>(owner); main && main->centralWidget())
-    return main->centralWidget()->mapToGlobal(QPoint(0, 0));
-  return owner->mapToGlobal(QPoint(0, 0));
-}
+void AboutDialog::reject() { done(kIdCancel); }
 
 int RunAboutDialog(QWidget* owner) {
   AboutDialog dialog(owner);

@@ -14,8 +14,21 @@ class QWidget;
 namespace ravelin {
 struct SettingsBlock;
 
+// The ids of the dialog's controls (OK and Cancel: kIdOk, kIdCancel).
+namespace configuration_ids {
+inline constexpr int kFtpServer = 1000;
+inline constexpr int kFtpUserName = 1001;
+inline constexpr int kUploadInterval = 1002;
+inline constexpr int kRemoteDirectory = 1003;
+inline constexpr int kFtpPassword = 1006;
+inline constexpr int kUploadFileName = 1007;
+inline constexpr int kLocalOnly = 1008;
+inline constexpr int kXml = 1051;
+inline constexpr int kCsv = 1052;
+}  // namespace configuration_ids
+
 // Runs the dialog modally over `owner`. OK stores at once and stops/restarts
-// `upload_timer`; returns 1 for OK and 2 for Cancel (Escape, close box).
+// `upload_timer`; returns kIdOk or kIdCancel (Escape, close box).
 int RunConfigurationDialog(QWidget* owner, SettingsBlock& settings, QTimer& upload_timer);
 
 // The period of the upload timer for `upload_interval` (> 0): the interval
@@ -25,7 +38,8 @@ int UploadTimerPeriodMs(std::int32_t upload_interval);
 
 // The dialog itself, usable without exec(): constructing it fills the
 // controls from the block (and stores the default upload file name when the
-// block has none); accept() stores and closes with 1, reject() closes with 2.
+// block has none); accept() stores and closes with kIdOk, reject() closes
+// with kIdCancel.
 class ConfigurationDialog : public QDialog {
   Q_OBJECT
 

@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include "ui/settings/dialog_units.h"
 
@@ -85,6 +87,64 @@ void ChainTabOrder(std::initializer_list<QWidget*> controls) {
     if (previous) QWidget::setTabOrder(previous, control);
     previous = control;
   }
+}
+
+std::vector<QWidget*> AddControls(QDialog& dialog, std::span<const ControlTemplate> table) {
+  // A closed drop-down list is as high as an edit; the template's height is
+  // that of the list when it is dropped down.
+  constexpr int kClosedComboBoxHeight = 14;
+  std::vector<QWidget*> controls;
+  controls.reserve(table.size());
+  QWidget* previous_stop = nullptr;
+  for (const ControlTemplate& t : table) {
+    const QString text = t.text ? QString::fromLatin1(t.text) : QString();
+    QWidget* control = nullptr;
+    switch (t.kind) {
+      case ControlKind::kLabel:
+      case ControlKind::kCentredLabel:
+        control = AddLabel(dialog, text, t.x, t.y, t.w, t.h,
+                           t.kind == ControlKind::kCentredLabel ? Qt::AlignHCenter : Qt::AlignLeft, true);
+        break;
+      case ControlKind::kEdit:
+      case ControlKind::kPasswordEdit: {
+        QLineEdit* edit = AddEdit(dialog, t.id, t.x, t.y, t.w, t.h);
+        if (t.kind == ControlKind::kPasswordEdit) edit->setEchoMode(QLineEdit::Password);
+        control = edit;
+        break;
+      }
+      case ControlKind::kComboBox: {
+        auto* box = new QComboBox(&dialog);
+        SetControlId(*box, t.id);
+        box->setEditable(true);
+        box->setInsertPolicy(QComboBox::NoInsert);
+        PlaceControl(*box, t.x, t.y, t.w, kClosedComboBoxHeight);
+        control = box;
+        break;
+      }
+      case ControlKind::kCheckBox:
+        control = AddCheckBox(dialog, t.id, text, t.x, t.y, t.w, t.h);
+        break;
+      case ControlKind::kRadioButton: {
+        auto* radio = new QRadioButton(text, &dialog);
+        SetControlId(*radio, t.id);
+        radio->setFocusPolicy(Qt::ClickFocus);  // no tab stop
+        PlaceControl(*radio, t.x, t.y, t.w, t.h);
+        control = radio;
+        break;
+      }
+      case ControlKind::kDefaultButton:
+      case ControlKind::kButton:
+        control =
+            AddPushButton(dialog, t.id, text, t.x, t.y, t.w, t.h, t.kind == ControlKind::kDefaultButton);
+        break;
+    }
+    if ((control->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
+      if (previous_stop) QWidget::setTabOrder(previous_stop, control);
+      previous_stop = control;
+    }
+    controls.push_back(control);
+  }
+  return controls;
 }
 
 }  // namespace ravelin
