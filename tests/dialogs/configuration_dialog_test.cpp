@@ -150,6 +150,26 @@ class ConfigurationDialogTest : public QObject {
     QCOMPARE(timer.interval(), 900000);
   }
 
+  // Typing into the list's field completes nothing: a typed text that is no
+  // entry keeps the old interval, and the first Enter presses OK.
+  void typedTextIsNotCompletedAndEnterPressesOk() {
+    auto block = NewBlock();
+    block->UploadInterval = 3;
+    QTimer timer;
+    ConfigurationDialog dialog(nullptr, *block, timer);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto* list = FindControl<QComboBox>(dialog, kUploadInterval);
+    list->setFocus();
+    list->lineEdit()->selectAll();
+    QTest::keyClicks(list, QStringLiteral("1"));
+    QCOMPARE(list->currentText(), QStringLiteral("1"));
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(dialog.result(), kIdOk);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(block->UploadInterval, 3);
+  }
+
   void cancelLeavesTimerAndBlockAlone() {
     auto block = NewBlock();
     block->UploadInterval = 2;

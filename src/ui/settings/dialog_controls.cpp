@@ -117,6 +117,9 @@ std::vector<QWidget*> AddControls(QDialog& dialog, std::span<const ControlTempla
         SetControlId(*box, t.id);
         box->setEditable(true);
         box->setInsertPolicy(QComboBox::NoInsert);
+        // Typed text stays as typed: completion would turn "1" into
+        // "10 minutes" and take the Enter meant for the default button.
+        box->setCompleter(nullptr);
         PlaceControl(*box, t.x, t.y, t.w, kClosedComboBoxHeight);
         control = box;
         break;

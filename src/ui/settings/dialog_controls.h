@@ -86,7 +86,8 @@ enum class ControlKind {
   kCentredLabel,   // static text, centred, wrapped at its width
   kEdit,           // single-line edit
   kPasswordEdit,   // single-line edit showing its characters masked
-  kComboBox,       // drop-down list with an edit field; h is the dropped-down list's height
+  kComboBox,       // drop-down list with an edit field that completes nothing; h is the
+                   // dropped-down list's height
   kCheckBox,       //
   kRadioButton,    // no tab stop; the radio buttons of a dialog form one group
   kDefaultButton,  // the push button Enter presses
