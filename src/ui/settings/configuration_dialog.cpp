@@ -80,6 +80,7 @@ int UploadTimerPeriodMs(std::int32_t upload_interval) {
 ConfigurationDialog::ConfigurationDialog(QWidget* owner, SettingsBlock& settings, QTimer& upload_timer)
     : QDialog(owner), settings_(settings), upload_timer_(upload_timer) {
   SetUpDialogFrame(*this, QStringLiteral("Ravelin configuration"), 316, 332);
+  CentreOnScreen(*this);
   AddControls(*this, kControls);
 
   server_ = FindControl<QLineEdit>(*this, kFtpServer);

@@ -4,10 +4,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 
 #include "ui/settings/dialog_units.h"
 
@@ -37,6 +39,27 @@ void SetUpDialogFrame(QDialog& dialog, const QString& caption, int w, int h) {
   dialog.setFont(font);
   dialog.setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   dialog.setFixedSize(DialogUnitSize(dialog.fontMetrics(), w, h));
+}
+
+void CentreOnScreen(QDialog& dialog) {
+  const QWidget* owner = dialog.parentWidget();
+  const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  // Before the dialog is shown its frame is not known: the owner's window
+  // frame, drawn by the same window manager, stands in for it.
+  QMargins margins;
+  if (owner != nullptr && owner->window()->isVisible()) {
+    const QWidget* top = owner->window();
+    const QRect outer = top->frameGeometry();
+    const QRect inner = top->geometry();
+    margins = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                       outer.bottom() - inner.bottom());
+  }
+  const QSize frame = dialog.size().grownBy(margins);
+  const QRect area = screen->availableGeometry();
+  // move() places a window's frame.
+  dialog.move(area.left() + (area.width() - frame.width()) / 2,
+              area.top() + (area.height() - frame.height()) / 2);
 }
 
 void PlaceControl(QWidget& control, int x, int y, int w, int h) {

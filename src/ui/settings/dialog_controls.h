@@ -58,6 +58,10 @@ inline constexpr qreal kDialogLetterSpacingPx = -0.2;
 // button.
 void SetUpDialogFrame(QDialog& dialog, const QString& caption, int w, int h);
 
+// Moves `dialog` to the centre of the working area of its owner's screen (the
+// primary screen when it has no owner), as the settings dialogs open.
+void CentreOnScreen(QDialog& dialog);
+
 // Places `control` at (x, y, w, h) dialog units of its parent, measured with
 // the parent's font.
 void PlaceControl(QWidget& control, int x, int y, int w, int h);

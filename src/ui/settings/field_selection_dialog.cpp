@@ -54,6 +54,7 @@ constexpr int kLabelBeforeBox = 6;   // the label stands before "Cost price"
 FieldSelectionDialog::FieldSelectionDialog(QWidget* owner, SettingsBlock& settings)
     : QDialog(owner), settings_(settings) {
   SetUpDialogFrame(*this, QStringLiteral("Selection"), 226, 185);
+  CentreOnScreen(*this);
 
   QPushButton* ok = AddPushButton(*this, kIdOk, QStringLiteral("OK"), 170, 152, 50, 27, true);
   QPushButton* cancel = AddPushButton(*this, kIdCancel, QStringLiteral("Cancel"), 169, 116, 50, 27);

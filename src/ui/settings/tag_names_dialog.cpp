@@ -78,6 +78,7 @@ QString ProblemText(XmlNameProblem problem) {
 TagNamesDialog::TagNamesDialog(QWidget* owner, SettingsBlock& settings)
     : QDialog(owner), settings_(settings) {
   SetUpDialogFrame(*this, QStringLiteral("XML tag field output names"), 391, 228);
+  CentreOnScreen(*this);
 
   QPushButton* ok = AddPushButton(*this, kIdOk, QStringLiteral("OK"), 227, 194, 50, 27, true);
   QPushButton* cancel = AddPushButton(*this, kIdCancel, QStringLiteral("Cancel"), 333, 194, 50, 27);
