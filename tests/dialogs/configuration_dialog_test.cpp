@@ -2,6 +2,7 @@
 // results read from the settings block and the upload timer.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -22,6 +23,15 @@ namespace {
 
 QString Slot(const TextSlot& slot) { return SlotQString(slot); }
 
+constexpr char kDataFolder[] = "/srv/shop/Quillet/Tillbook";
+
+// The label with id `id`, and whether its whole text fits its rectangle.
+bool TextFits(const QLabel& label) {
+  const QRect needed = label.fontMetrics().boundingRect(
+      label.contentsRect(), int(label.alignment()) | Qt::TextWordWrap, label.text());
+  return label.contentsRect().contains(needed);
+}
+
 }  // namespace
 
 class ConfigurationDialogTest : public QObject {
@@ -33,7 +43,7 @@ class ConfigurationDialogTest : public QObject {
     block->OutputFormat = kOutputCsv;
     SetSlotText(block->FtpServer, u"ftp.shop.example");
     QTimer timer;
-    ConfigurationDialog dialog(nullptr, *block, timer);
+    ConfigurationDialog dialog(nullptr, *block, timer, kDataFolder);
     QCOMPARE(FindControl<QLineEdit>(dialog, kUploadFileName)->text(), QStringLiteral("inventor.xml"));
     QVERIFY(FindControl<QRadioButton>(dialog, kCsv)->isChecked());
     QVERIFY(!FindControl<QRadioButton>(dialog, kXml)->isChecked());
@@ -66,7 +76,7 @@ class ConfigurationDialogTest : public QObject {
     auto block = NewBlock();
     SetSlotText(block->UploadFileName, u"stored.xml");
     QTimer timer;
-    ConfigurationDialog dialog(nullptr, *block, timer);
+    ConfigurationDialog dialog(nullptr, *block, timer, kDataFolder);
     auto* edit = FindControl<QLineEdit>(dialog, kUploadFileName);
     edit->setText(name);
     FindControl<QRadioButton>(dialog, button)->click();
@@ -78,7 +88,7 @@ class ConfigurationDialogTest : public QObject {
     auto block = NewBlock();
     SetSlotText(block->UploadFileName, u"inventor.xml");
     QTimer timer;
-    ConfigurationDialog dialog(nullptr, *block, timer);
+    ConfigurationDialog dialog(nullptr, *block, timer, kDataFolder);
     auto* edit = FindControl<QLineEdit>(dialog, kUploadFileName);
     FindControl<QRadioButton>(dialog, kCsv)->click();
     QCOMPARE(edit->text(), QStringLiteral("inventor.csv"));
@@ -120,7 +130,7 @@ class ConfigurationDialogTest : public QObject {
     block->UploadInterval = stored;
     QTimer timer;
     if (running > 0) timer.start(running);
-    ConfigurationDialog dialog(nullptr, *block, timer);
+    ConfigurationDialog dialog(nullptr, *block, timer, kDataFolder);
     auto* list = FindControl<QComboBox>(dialog, kUploadInterval);
     QCOMPARE(list->count(), 5);
     QCOMPARE(list->currentIndex(), stored >= 0 && stored <= 4 ? stored : -1);
@@ -143,7 +153,7 @@ class ConfigurationDialogTest : public QObject {
     auto block = NewBlock();
     block->UploadInterval = 1;
     QTimer timer;
-    ConfigurationDialog dialog(nullptr, *block, timer);
+    ConfigurationDialog dialog(nullptr, *block, timer, kDataFolder);
     FindControl<QComboBox>(dialog, kUploadInterval)->setEditText(QStringLiteral("15 minutes"));
     dialog.accept();
     QCOMPARE(block->UploadInterval, 3);
@@ -156,7 +166,7 @@ class ConfigurationDialogTest : public QObject {
     auto block = NewBlock();
     block->UploadInterval = 3;
     QTimer timer;
-    ConfigurationDialog dialog(nullptr, *block, timer);
+    ConfigurationDialog dialog(nullptr, *block, timer, kDataFolder);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
     auto* list = FindControl<QComboBox>(dialog, kUploadInterval);
@@ -175,7 +185,7 @@ class ConfigurationDialogTest : public QObject {
     block->UploadInterval = 2;
     QTimer timer;
     timer.start(1234);
-    ConfigurationDialog dialog(nullptr, *block, timer);
+    ConfigurationDialog dialog(nullptr, *block, timer, kDataFolder);
     FindControl<QComboBox>(dialog, kUploadInterval)->setCurrentIndex(0);
     FindControl<QCheckBox>(dialog, kLocalOnly)->setChecked(true);
     dialog.reject();
@@ -192,7 +202,7 @@ class ConfigurationDialogTest : public QObject {
     block->OutputFormat = 1;  // anything but 0 shows "CSV"
     SetSlotText(block->FtpPassword, u"old");
     QTimer timer;
-    ConfigurationDialog dialog(nullptr, *block, timer);
+    ConfigurationDialog dialog(nullptr, *block, timer, kDataFolder);
     QVERIFY(FindControl<QCheckBox>(dialog, kLocalOnly)->isChecked());
     QVERIFY(FindControl<QRadioButton>(dialog, kCsv)->isChecked());
     QCOMPARE(FindControl<QLineEdit>(dialog, kFtpPassword)->text(), QStringLiteral("old"));
@@ -211,7 +221,7 @@ class ConfigurationDialogTest : public QObject {
     QCOMPARE(block->LocalOnly, kSwitchOn);
     QCOMPARE(block->OutputFormat, kOutputCsv);
 
-    ConfigurationDialog again(nullptr, *block, timer);
+    ConfigurationDialog again(nullptr, *block, timer, kDataFolder);
     FindControl<QCheckBox>(again, kLocalOnly)->setChecked(false);
     FindControl<QRadioButton>(again, kXml)->setChecked(true);
     again.accept();
@@ -219,11 +229,70 @@ class ConfigurationDialogTest : public QObject {
     QCOMPARE(block->OutputFormat, kOutputXml);
   }
 
+  // The notes name the data folder in use, the home folder written as "~",
+  // and tell how to see it when it is hidden; the texts fit their labels,
+  // however long the folder's path.
+  void notesNameTheDataFolder_data() {
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("shown");  // empty: the path is too long to show whole
+    QTest::addColumn<bool>("hidden");
+    QTest::newRow("usual folder") << "/home/ann"
+                                  << "/home/ann/.config/Quillet/Tillbook"
+                                  << "~/.config/Quillet/Tillbook" << true;
+    QTest::newRow("XDG_CONFIG_HOME elsewhere") << "/home/ann"
+                                               << "/srv/shop/Quillet/Tillbook"
+                                               << "/srv/shop/Quillet/Tillbook" << false;
+    QTest::newRow("hidden folder outside home") << "/home/ann"
+                                                << "/srv/.shops/Quillet/Tillbook"
+                                                << "/srv/.shops/Quillet/Tillbook" << true;
+    QTest::newRow("home's name as a prefix only") << "/home/ann"
+                                                  << "/home/anna/Quillet/Tillbook"
+                                                  << "/home/anna/Quillet/Tillbook" << false;
+    QTest::newRow("very long path") << "/home/ann"
+                                    << "/data/" + QString(40, 'x') + "/" + QString(60, 'y') + "/" +
+                                           QString(40, 'z') + "/Quillet/Tillbook"
+                                    << "" << false;
+  }
+  void notesNameTheDataFolder() {
+    QFETCH(QString, home);
+    QFETCH(QString, folder);
+    QFETCH(QString, shown);
+    QFETCH(bool, hidden);
+    const QByteArray saved_home = qgetenv("HOME");
+    qputenv("HOME", home.toUtf8());
+    auto block = NewBlock();
+    QTimer timer;
+    ConfigurationDialog dialog(nullptr, *block, timer, folder.toStdString());
+    qputenv("HOME", saved_home);
+
+    auto* note = FindControl<QLabel>(dialog, kDataFolderNote);
+    QVERIFY(note != nullptr);
+    QVERIFY2(
+        note->text().startsWith(QStringLiteral("No server side configuration is required. A specimen web "
+                                               "display page (inventor.htm) is included in the Tillbook "
+                                               "data folder (")),
+        qPrintable(note->text()));
+    if (!shown.isEmpty()) {
+      QVERIFY2(note->text().endsWith("(" + shown + "). "), qPrintable(note->text()));
+    } else {
+      QVERIFY(note->text().contains(QStringLiteral("/data/")));
+      QVERIFY(note->text().endsWith(QStringLiteral("/Quillet/Tillbook). ")));
+    }
+    QVERIFY2(TextFits(*note), qPrintable(note->text()));
+
+    auto* advice = FindControl<QLabel>(dialog, kHiddenFolderNote);
+    QVERIFY(advice != nullptr);
+    QCOMPARE(advice->text().contains(QStringLiteral("Ctrl+H")), hidden);
+    QVERIFY(!advice->text().contains(QStringLiteral("Folder Options")));
+    QVERIFY2(TextFits(*advice), qPrintable(advice->text()));
+  }
+
   void tabOrderFocusAndKeys() {
     auto block = NewBlock();
     SetSlotText(block->FtpPassword, u"secret");
     QTimer timer;
-    ConfigurationDialog dialog(nullptr, *block, timer);
+    ConfigurationDialog dialog(nullptr, *block, timer, kDataFolder);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Ravelin configuration"));
     QCOMPARE(FindControl<QLineEdit>(dialog, kFtpPassword)->echoMode(), QLineEdit::Password);
     auto* list = FindControl<QComboBox>(dialog, kUploadInterval);
@@ -242,7 +311,7 @@ class ConfigurationDialogTest : public QObject {
     QCOMPARE(dialog.result(), kIdOk);
     QVERIFY(!dialog.isVisible());
 
-    ConfigurationDialog second(nullptr, *block, timer);
+    ConfigurationDialog second(nullptr, *block, timer, kDataFolder);
     second.show();
     QVERIFY(QTest::qWaitForWindowExposed(&second));
     QTest::keyClick(FindControl<QLineEdit>(second, kFtpServer), Qt::Key_Escape);

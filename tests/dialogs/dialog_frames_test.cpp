@@ -24,7 +24,7 @@ class DialogFramesTest : public QObject {
   void everyDialogHasTheDialogFont() {
     auto block = NewBlock();
     QTimer timer;
-    ConfigurationDialog configuration(nullptr, *block, timer);
+    ConfigurationDialog configuration(nullptr, *block, timer, "/srv/shop");
     QCOMPARE(configuration.font().pointSizeF(), kDialogFontPointSize);
     FieldSelectionDialog selection(nullptr, *block);
     TagNamesDialog tag_names(nullptr, *block);
@@ -59,7 +59,7 @@ class DialogFramesTest : public QObject {
       placed = modal->frameGeometry();
       QTest::keyClick(modal, Qt::Key_Escape);
     });
-    if (dialog == "configuration") RunConfigurationDialog(&owner, *block, timer);
+    if (dialog == "configuration") RunConfigurationDialog(&owner, *block, timer, "/srv/shop");
     if (dialog == "selection") RunFieldSelectionDialog(&owner, *block);
     if (dialog == "tag names") RunTagNamesDialog(&owner, *block);
     if (dialog == "about") RunAboutDialog(&owner);

@@ -103,7 +103,7 @@ int Run(const QDir& folder) {
   auto dialog_settings = DialogSettings();
   QTimer upload_timer;
   {
-    ConfigurationDialog dialog(nullptr, *dialog_settings, upload_timer);
+    ConfigurationDialog dialog(nullptr, *dialog_settings, upload_timer, DerivePaths().DataFolder);
     ok = Save(dialog, folder, "screenshot-configuration.png") && ok;
   }
   {

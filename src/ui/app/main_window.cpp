@@ -138,7 +138,7 @@ void MainWindow::Command(int command_id) {
 }
 
 void MainWindow::ConfigurationCommand() {
-  if (RunConfigurationDialog(this, settings_, upload_timer_) == kIdOk)
+  if (RunConfigurationDialog(this, settings_, upload_timer_, paths_.DataFolder) == kIdOk)
     WriteIntervalLines(log_, settings_.UploadInterval);
 }
 

@@ -2,10 +2,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string_view>
@@ -21,8 +25,8 @@ using K = ControlKind;
 
 constexpr std::u16string_view kDefaultUploadFileName = u"inventor.xml";
 
-// The controls in template order, which is also the tab order. The example
-// folder in the note is the data folder of this platform.
+// The controls in template order, which is also the tab order. The texts of
+// the two notes about the data folder are made when the dialog opens.
 constexpr ControlTemplate kControls[] = {
     {K::kDefaultButton, kIdOk, "OK", 7, 298, 50, 26},
     {K::kButton, kIdCancel, "Cancel", 259, 298, 50, 26},
@@ -34,10 +38,7 @@ constexpr ControlTemplate kControls[] = {
     {K::kLabel, kNoId, "For example ftp.example.com", 63, 34, 111, 8},
     {K::kLabel, kNoId, "Upload interval", 7, 178, 59, 8},
     {K::kComboBox, kUploadInterval, nullptr, 74, 176, 141, 102},
-    {K::kCentredLabel, kNoId,
-     "No server side configuration is required. A specimen web display page (inventor.htm) is included in "
-     "the Tillbook data folder (~/.config/Quillet/Tillbook). ",
-     7, 237, 302, 24},
+    {K::kCentredLabel, kDataFolderNote, nullptr, 7, 237, 302, 24},
     {K::kLabel, kNoId, "FTP username", 7, 54, 59, 8},
     {K::kLabel, kNoId, "FTP password", 7, 71, 59, 8},
     {K::kLabel, kNoId, "Default remote directory", 7, 86, 59, 19},
@@ -60,13 +61,53 @@ constexpr ControlTemplate kControls[] = {
      75, 103, 227, 27},
     {K::kRadioButton, kXml, "XML", 249, 179, 29, 10},
     {K::kRadioButton, kCsv, "CSV", 249, 192, 29, 10},
-    {K::kCentredLabel, kNoId,
-     "Note that the Folder Options, View settings may need to be set to show hidden files to make the above "
-     "folder visible.",
-     10, 253, 295, 19},
+    {K::kCentredLabel, kHiddenFolderNote, nullptr, 10, 253, 295, 19},
 };
 
 void ToSlot(TextSlot& slot, const QString& text) { SetSlotText(slot, Utf16View(text)); }
+
+constexpr char kDataFolderNoteStart[] =
+    "No server side configuration is required. A specimen web display page (inventor.htm) is included in "
+    "the Tillbook data folder (";
+constexpr char kDataFolderNoteEnd[] = "). ";
+constexpr char kHiddenFolderAdvice[] =
+    "Note that the file manager may need to be set to show hidden folders (Ctrl+H in most file managers) "
+    "to make the above folder visible.";
+
+// The data folder as the user knows it: the home folder written as "~".
+QString FolderForNote(const std::string& data_folder) {
+  QString folder = QFile::decodeName(QByteArray::fromStdString(data_folder));
+  const QString home = QDir::homePath();
+  if (home.size() > 1 && (folder == home || folder.startsWith(home + QLatin1Char('/'))))
+    folder.replace(0, home.size(), QStringLiteral("~"));
+  return folder;
+}
+
+// True when a folder on the way is hidden from file managers: its name
+// starts with a full stop.
+bool IsHiddenFolder(const QString& folder) {
+  const QStringList parts = folder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  return std::any_of(parts.begin(), parts.end(), [](const QString& part) {
+    return part.startsWith(QLatin1Char('.')) && part != QLatin1String(".") && part != QLatin1String("..");
+  });
+}
+
+bool TextFits(const QLabel& label, const QString& text) {
+  const QRect room = label.contentsRect();
+  return room.contains(
+      label.fontMetrics().boundingRect(room, int(label.alignment()) | Qt::TextWordWrap, text));
+}
+
+// `start` + `folder` + `end`, with the folder's path shortened in the middle
+// as far as needed for the whole text to fit `label`.
+QString FittedNote(const QLabel& label, const QString& start, const QString& folder, const QString& end) {
+  QString text = start + folder + end;
+  const QFontMetrics metrics = label.fontMetrics();
+  const int step = std::max(1, metrics.averageCharWidth());
+  for (int width = label.contentsRect().width(); width > 0 && !TextFits(label, text); width -= step)
+    text = start + metrics.elidedText(folder, Qt::ElideMiddle, width) + end;
+  return text;
+}
 
 }  // namespace
 
@@ -77,7 +118,8 @@ int UploadTimerPeriodMs(std::int32_t upload_interval) {
   return static_cast<int>(period < kLongest ? period : kLongest);
 }
 
-ConfigurationDialog::ConfigurationDialog(QWidget* owner, SettingsBlock& settings, QTimer& upload_timer)
+ConfigurationDialog::ConfigurationDialog(QWidget* owner, SettingsBlock& settings, QTimer& upload_timer,
+                                         const std::string& data_folder)
     : QDialog(owner), settings_(settings), upload_timer_(upload_timer) {
   SetUpDialogFrame(*this, QStringLiteral("Ravelin configuration"), 316, 332);
   CentreOnScreen(*this);
@@ -93,6 +135,14 @@ ConfigurationDialog::ConfigurationDialog(QWidget* owner, SettingsBlock& settings
   local_only_ = FindControl<QCheckBox>(*this, kLocalOnly);
   xml_ = FindControl<QRadioButton>(*this, kXml);
   csv_ = FindControl<QRadioButton>(*this, kCsv);
+
+  // The folder this program uses, and how to see it where it is hidden.
+  auto* note = FindControl<QLabel>(*this, kDataFolderNote);
+  const QString folder = FolderForNote(data_folder);
+  note->setText(FittedNote(*note, QString::fromLatin1(kDataFolderNoteStart), folder,
+                           QString::fromLatin1(kDataFolderNoteEnd)));
+  if (IsHiddenFolder(folder))
+    FindControl<QLabel>(*this, kHiddenFolderNote)->setText(QString::fromLatin1(kHiddenFolderAdvice));
 
   connect(FindControl<QPushButton>(*this, kIdOk), &QPushButton::clicked, this, &ConfigurationDialog::accept);
   connect(FindControl<QPushButton>(*this, kIdCancel), &QPushButton::clicked, this,
@@ -159,8 +209,9 @@ void ConfigurationDialog::accept() {
 
 void ConfigurationDialog::reject() { done(kIdCancel); }
 
-int RunConfigurationDialog(QWidget* owner, SettingsBlock& settings, QTimer& upload_timer) {
-  ConfigurationDialog dialog(owner, settings, upload_timer);
+int RunConfigurationDialog(QWidget* owner, SettingsBlock& settings, QTimer& upload_timer,
+                           const std::string& data_folder) {
+  ConfigurationDialog dialog(owner, settings, upload_timer, data_folder);
   return dialog.exec();
 }
 

@@ -3,6 +3,7 @@
 // format and the local-only switch. Edits the settings block in place.
 #include <QDialog>
 #include <cstdint>
+#include <string>
 
 class QCheckBox;
 class QComboBox;
@@ -25,11 +26,17 @@ inline constexpr int kUploadFileName = 1007;
 inline constexpr int kLocalOnly = 1008;
 inline constexpr int kXml = 1051;
 inline constexpr int kCsv = 1052;
+// The two notes about the data folder, labels that the template leaves
+// without an id, numbered here so that they can be found.
+inline constexpr int kDataFolderNote = 2000;
+inline constexpr int kHiddenFolderNote = 2001;
 }  // namespace configuration_ids
 
 // Runs the dialog modally over `owner`. OK stores at once and stops/restarts
-// `upload_timer`; returns kIdOk or kIdCancel (Escape, close box).
-int RunConfigurationDialog(QWidget* owner, SettingsBlock& settings, QTimer& upload_timer);
+// `upload_timer`; returns kIdOk or kIdCancel (Escape, close box). The notes
+// name `data_folder` as the folder that holds the web page.
+int RunConfigurationDialog(QWidget* owner, SettingsBlock& settings, QTimer& upload_timer,
+                           const std::string& data_folder);
 
 // The period of the upload timer for `upload_interval` (> 0): the interval
 // times five minutes, formed in 64 bits; a period longer than a QTimer can
@@ -44,7 +51,8 @@ class ConfigurationDialog : public QDialog {
   Q_OBJECT
 
  public:
-  ConfigurationDialog(QWidget* owner, SettingsBlock& settings, QTimer& upload_timer);
+  ConfigurationDialog(QWidget* owner, SettingsBlock& settings, QTimer& upload_timer,
+                      const std::string& data_folder);
 
   void accept() override;
   void reject() override;

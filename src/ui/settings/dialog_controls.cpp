@@ -127,6 +127,7 @@ std::vector<QWidget*> AddControls(QDialog& dialog, std::span<const ControlTempla
       case ControlKind::kCentredLabel:
         control = AddLabel(dialog, text, t.x, t.y, t.w, t.h,
                            t.kind == ControlKind::kCentredLabel ? Qt::AlignHCenter : Qt::AlignLeft, true);
+        if (t.id != kNoId) SetControlId(*control, t.id);
         break;
       case ControlKind::kEdit:
       case ControlKind::kPasswordEdit: {
