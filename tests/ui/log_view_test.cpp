@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QWheelEvent>
 #include <QtTest>
 #include <string>
 #include <thread>
@@ -29,6 +30,15 @@ bool HasInk(const QImage& image, const QRect& area) {
   return false;
 }
 
+// One turn of the wheel over `widget` by `delta` (120 is one notch away from
+// the user), delivered as the window system delivers it.
+void Wheel(QWidget* widget, int delta) {
+  const QPointF at(widget->width() / 2, widget->height() / 2);
+  QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(widget, &event);
+}
+
 void AppendNumbered(SessionLog& log, int from, int to) {
   for (int i = from; i <= to; ++i) log.AppendLogLine(Utf8ToUtf16("line " + std::to_string(i)));
 }
@@ -43,6 +53,7 @@ class LogViewTest : public QObject {
   void ScrollBarFollowsTheEndAndMapsItsActions();
   void ThumbDragMovesTheViewAndLettingGoDoesNot();
   void LineFromAnotherThreadBringsTheViewBackToTheEnd();
+  void WheelScrollsThreeLinesANotchWithoutTakingTheFocus();
   void NeverTakesTheKeyboardFocus();
 };
 
@@ -152,6 +163,46 @@ void LogViewTest::LineFromAnotherThreadBringsTheViewBackToTheEnd() {
   writer.join();
   QTRY_COMPARE(view.geometry_state().TopLine(), 80 - rows);
   QCOMPARE(view.verticalScrollBar()->value(), 80 - rows);
+}
+
+void LogViewTest::WheelScrollsThreeLinesANotchWithoutTakingTheFocus() {
+  SessionLog log;
+  AppendNumbered(log, 1, 99);
+  QWidget window;
+  auto* edit = new QLineEdit(&window);
+  auto* view = new LogView(log, Logo(), &window);
+  const int line = view->geometry_state().LineHeight();
+  view->setGeometry(0, 30, 400, 20 * line + view->frameWidth() * 2);
+  window.resize(400, view->geometry().bottom() + 1);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowActive(&window));
+  edit->setFocus();
+  QTRY_COMPARE(view->geometry_state().RowsFit(), 20);
+  view->viewport()->repaint();
+  QCOMPARE(view->geometry_state().TopLine(), 79);
+
+  struct Turn {
+    int delta;
+    int top_line;
+  };
+  const Turn turns[] = {
+      {120, 76},        // one notch up: three lines
+      {240, 70},        // two notches
+      {-120, 73},       // one notch down
+      {60, 73},         // half a notch (a fine-grained wheel) moves nothing yet...
+      {60, 70},         // ...the other half does
+      {-120 * 10, 81},  // down to the bottom of the range
+      {120 * 40, 0},    // up to the top
+  };
+  for (const Turn& turn : turns) {
+    Wheel(view->viewport(), turn.delta);
+    QCOMPARE(view->geometry_state().TopLine(), turn.top_line);
+    QCOMPARE(view->verticalScrollBar()->value(), turn.top_line);
+    QApplication::processEvents();  // the scroll's own repaint keeps the place
+    QCOMPARE(view->geometry_state().TopLine(), turn.top_line);
+    QVERIFY(!view->geometry_state().ScrollRepaintPending());
+  }
+  QCOMPARE(QApplication::focusWidget(), edit);
 }
 
 void LogViewTest::NeverTakesTheKeyboardFocus() {
