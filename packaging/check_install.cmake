@@ -1,7 +1,8 @@
 # Installs the build tree into a scratch prefix and checks what a user's
 # system receives: the two programs, the web page, a help book whose links all
-# lead somewhere, the icons at their sizes and a desktop entry that starts the
-# program beside the installed web page.
+# lead somewhere, the icons at their sizes, a desktop entry that starts the
+# program beside the installed web page, and the systemd user units of
+# ravelin-pass, which systemd-analyze accepts where it is installed.
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DPREFIX=... -P check_install.cmake
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${PREFIX}")
@@ -95,6 +96,46 @@ else()
       fail("the desktop entry lacks ${expected}")
     endif()
   endforeach()
+endif()
+
+# The user units: one for the usual data folder, a template with one data
+# folder per instance; both start the installed ravelin-pass.
+set(units "${PREFIX}/lib/systemd/user")
+foreach(unit "ravelin-pass.service|--repeat" "ravelin-pass@.service|--repeat --data-folder %f")
+  string(REPLACE "|" ";" unit "${unit}")
+  list(GET unit 0 name)
+  list(GET unit 1 arguments)
+  if(NOT EXISTS "${units}/${name}")
+    fail("no systemd user unit ${name}")
+    continue()
+  endif()
+  file(STRINGS "${units}/${name}" lines)
+  foreach(expected "ExecStart=${PREFIX}/bin/ravelin-pass ${arguments}" "WantedBy=default.target"
+                   "Documentation=file://${share}/help/pass-runner.html")
+    if(NOT expected IN_LIST lines)
+      fail("${name} lacks ${expected}")
+    endif()
+  endforeach()
+endforeach()
+find_program(SYSTEMD_ANALYZE systemd-analyze)
+if(SYSTEMD_ANALYZE AND EXISTS "${units}/ravelin-pass@.service")
+  # A template is checked through an instance; the user manager it stands for
+  # needs a runtime folder of its own.
+  set(scratch "${PREFIX}/verify")
+  file(MAKE_DIRECTORY "${scratch}/units" "${scratch}/runtime")
+  file(CHMOD "${scratch}/runtime" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  file(COPY "${units}/ravelin-pass.service" "${units}/ravelin-pass@.service" DESTINATION "${scratch}/units")
+  file(CREATE_LINK "ravelin-pass@.service" "${scratch}/units/ravelin-pass@srv-shops-north.service" SYMBOLIC)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env "XDG_RUNTIME_DIR=${scratch}/runtime" SYSTEMD_LOG_TARGET=console
+                          ${SYSTEMD_ANALYZE} --user verify ravelin-pass.service ravelin-pass@srv-shops-north.service
+                  WORKING_DIRECTORY "${scratch}/units"
+                  RESULT_VARIABLE verified OUTPUT_VARIABLE said ERROR_VARIABLE said)
+  if(NOT verified EQUAL 0)
+    fail("systemd-analyze verify refuses the units:\n${said}")
+  endif()
+  file(REMOVE_RECURSE "${scratch}")
+else()
+  message(STATUS "systemd-analyze is not installed: the units are not verified")
 endif()
 
 if(NOT failures STREQUAL "")
