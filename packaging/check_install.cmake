@@ -2,8 +2,10 @@
 # system receives: the two programs, the web page, a help book whose links all
 # lead somewhere, the icons at their sizes, a desktop entry that starts the
 # program beside the installed web page, and the systemd user units of
-# ravelin-pass, which systemd-analyze accepts where it is installed.
-#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DPREFIX=... -P check_install.cmake
+# ravelin-pass, which systemd-analyze accepts where it is installed. Then it
+# makes the Debian package and checks that it holds what was installed, and
+# that lintian, where it is installed, finds no error in it.
+#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DPREFIX=... -DCPACK=... -DVERSION=... -P check_install.cmake
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${PREFIX}"
@@ -137,6 +139,53 @@ if(SYSTEMD_ANALYZE AND EXISTS "${units}/ravelin-pass@.service")
 else()
   message(STATUS "systemd-analyze is not installed: the units are not verified")
 endif()
+
+# The Debian package holds the same files, under /usr.
+set(deb_dir "${PREFIX}-deb")
+file(REMOVE_RECURSE "${deb_dir}")
+execute_process(COMMAND "${CPACK}" -G DEB --config "${BUILD_DIR}/CPackConfig.cmake" -B "${deb_dir}"
+                RESULT_VARIABLE packed OUTPUT_VARIABLE said ERROR_VARIABLE said)
+file(GLOB debs "${deb_dir}/*.deb")
+list(LENGTH debs deb_count)
+if(NOT packed EQUAL 0 OR NOT deb_count EQUAL 1)
+  fail("cpack made no Debian package:\n${said}")
+else()
+  get_filename_component(deb_name "${debs}" NAME)
+  if(NOT deb_name STREQUAL "ravelin_${VERSION}_amd64.deb")
+    fail("the package is named ${deb_name}")
+  endif()
+  execute_process(COMMAND dpkg-deb -c "${debs}" OUTPUT_VARIABLE listing RESULT_VARIABLE listed)
+  string(REGEX MATCHALL "[^\n]+" entries "${listing}")
+  set(packaged "")
+  foreach(entry IN LISTS entries)
+    if(entry MATCHES "^-.* \\./usr/(.*)$")  # regular files only
+      list(APPEND packaged "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  file(GLOB_RECURSE installed RELATIVE "${PREFIX}" "${PREFIX}/*")
+  list(SORT packaged)
+  list(SORT installed)
+  if(NOT listed EQUAL 0 OR NOT packaged STREQUAL installed)
+    fail("the package holds\n    ${packaged}\n  but cmake --install installs\n    ${installed}")
+  endif()
+  execute_process(COMMAND dpkg-deb -f "${debs}" Depends OUTPUT_VARIABLE depends)
+  foreach(library libc6 libcurl4 libqt6widgets6)
+    if(NOT depends MATCHES "${library} ")
+      fail("the package does not depend on ${library}: ${depends}")
+    endif()
+  endforeach()
+  find_program(LINTIAN lintian)
+  if(LINTIAN)
+    execute_process(COMMAND ${LINTIAN} "${debs}" OUTPUT_VARIABLE said ERROR_VARIABLE said)
+    string(REGEX MATCHALL "(^|\n)E: [^\n]*" errors "${said}")
+    if(errors)
+      fail("lintian finds errors in the package:${errors}")
+    endif()
+  else()
+    message(STATUS "lintian is not installed: the package is not checked by it")
+  endif()
+endif()
+file(REMOVE_RECURSE "${deb_dir}")
 
 if(NOT failures STREQUAL "")
   message(FATAL_ERROR "The installed files are not right:\n${failures}")

@@ -1,5 +1,6 @@
 // The help launcher: where it finds the help book, what it shows, and that it
 // gives up for good when there is no book.
+#include <QDir>
 #include <QTextBrowser>
 #include <QtTest>
 
@@ -59,9 +60,13 @@ void HelpLauncherTest::WithoutABookGivesUpForGood() {
 
 void HelpLauncherTest::LooksBesideTheProgramFirst() {
   const QStringList folders = DefaultHelpBookFolders();
-  QCOMPARE(folders.size(), 2);
+  QCOMPARE(folders.size(), 3);
   QCOMPARE(folders[0], QCoreApplication::applicationDirPath() + "/help");
-  QVERIFY(folders[1].endsWith("/ravelin/help"));
+  // Installed under any prefix, the program finds the book beside its folder.
+  QDir up(QCoreApplication::applicationDirPath());
+  QVERIFY(up.cdUp());
+  QCOMPARE(folders[1], up.filePath("share/ravelin/help"));
+  QVERIFY(folders[2].endsWith("/ravelin/help"));
 }
 
 }  // namespace ravelin

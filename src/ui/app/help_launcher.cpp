@@ -10,6 +10,9 @@
 #ifndef RAVELIN_HELP_INSTALL_DIR
 #define RAVELIN_HELP_INSTALL_DIR "/usr/local/share/ravelin/help"
 #endif
+#ifndef RAVELIN_HELP_FROM_BIN_DIR
+#define RAVELIN_HELP_FROM_BIN_DIR "../share/ravelin/help"
+#endif
 
 namespace ravelin {
 namespace {
@@ -68,8 +71,11 @@ QWidget* HelpLauncher::Show() {
 
 QStringList DefaultHelpBookFolders() {
   QStringList folders;
-  if (QCoreApplication::instance() != nullptr)
-    folders << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help"));
+  if (QCoreApplication::instance() != nullptr) {
+    const QDir program_folder(QCoreApplication::applicationDirPath());
+    folders << program_folder.filePath(QStringLiteral("help"))
+            << QDir::cleanPath(program_folder.filePath(QStringLiteral(RAVELIN_HELP_FROM_BIN_DIR)));
+  }
   folders << QStringLiteral(RAVELIN_HELP_INSTALL_DIR);
   return folders;
 }

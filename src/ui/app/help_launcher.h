@@ -38,7 +38,9 @@ class HelpLauncher {
 };
 
 // The folders the program looks in for its help book: "help" beside the
-// executable, then the installed data folder.
+// executable (a build tree), the installed book reached from the program's
+// folder (../share/ravelin/help, under whatever prefix it was installed),
+// then the install folder this build was configured for.
 QStringList DefaultHelpBookFolders();
 
 // Shows the help book through the process-wide launcher, made with
