@@ -28,7 +28,7 @@ namespace ravelin {
 
 using testing::ClickButton;
 using testing::DataFolderFixture;
-using testing::LogLines;
+using testing::LogQLines;
 using testing::ModalAnswerer;
 
 namespace {
@@ -254,9 +254,9 @@ void MainWindowTest::ConfigurationLogsTheIntervalOnOkOnly() {
   auto h = Started([](SettingsBlock& b) { b.UploadInterval = 3; });
   QVERIFY(h);
   h->window->show();
-  const QStringList before = LogLines(h->log);
+  const QStringList before = LogQLines(h->log);
   QCOMPARE(OpenAndAnswer(*h->window, id, by_button, answer), QStringLiteral("Ravelin configuration"));
-  QCOMPARE(LogLines(h->log).mid(before.size()), added);
+  QCOMPARE(LogQLines(h->log).mid(before.size()), added);
 }
 
 void MainWindowTest::ManualUploadRunsAPassEvenWhenManual_data() {
@@ -276,7 +276,7 @@ void MainWindowTest::ManualUploadRunsAPassEvenWhenManual() {
     QTest::mouseClick(h->window->button(kCmdManualUpload), Qt::LeftButton);
   else
     MenuAction(*h->window, kCmdManualUpload)->trigger();
-  QVERIFY(LogLines(h->log).contains(QStringLiteral("Local file produced.")));
+  QVERIFY(LogQLines(h->log).contains(QStringLiteral("Local file produced.")));
   QVERIFY(testing::ReadFile(export_file).find("Item 3") != std::string::npos);
 }
 
@@ -303,9 +303,9 @@ void MainWindowTest::SelectionDialogsOpenAndChangeNothingHere() {
   auto h = Started();
   QVERIFY(h);
   h->window->show();
-  const QStringList before = LogLines(h->log);
+  const QStringList before = LogQLines(h->log);
   QCOMPARE(OpenAndAnswer(*h->window, id, by_button, answer), title);
-  QCOMPARE(LogLines(h->log), before);
+  QCOMPARE(LogQLines(h->log), before);
   QVERIFY(h->window->isVisible());
 }
 
@@ -323,10 +323,10 @@ void MainWindowTest::UnknownCommandsDoNothing() {
   auto h = Started();
   QVERIFY(h);
   h->window->show();
-  const QStringList before = LogLines(h->log);
+  const QStringList before = LogQLines(h->log);
   const std::string settings_before(reinterpret_cast<const char*>(h->settings.get()), sizeof(SettingsBlock));
   for (const int id : {0, 4, 104, 107, 109, 112, 32772, 32773, 65535, -1}) h->window->Command(id);
-  QCOMPARE(LogLines(h->log), before);
+  QCOMPARE(LogQLines(h->log), before);
   QCOMPARE(std::string(reinterpret_cast<const char*>(h->settings.get()), sizeof(SettingsBlock)),
            settings_before);
   QVERIFY(QApplication::activeModalWidget() == nullptr);
@@ -376,21 +376,21 @@ void MainWindowTest::UploadTimerFollowsTheInterval() {
   QVERIFY(h);
   QCOMPARE(h->window->upload_timer().isActive(), active);
   if (active) QCOMPARE(h->window->upload_timer().interval(), period);
-  QCOMPARE(LogLines(h->log).value(7), name);
+  QCOMPARE(LogQLines(h->log).value(7), name);
 }
 
 void MainWindowTest::TickRunsAPassOnlyWhileTheIntervalIsSet() {
   auto h = Started([](SettingsBlock& b) { b.UploadInterval = 6; });
   QVERIFY(h);
   h->window->OnUploadTimer();
-  QCOMPARE(LogLines(h->log).count(QStringLiteral("Local file produced.")), 1);
+  QCOMPARE(LogQLines(h->log).count(QStringLiteral("Local file produced.")), 1);
   h->settings->UploadInterval = 0;  // as after the configuration switched to "Manual"
   const int lines = h->log.LineCount();
   h->window->OnUploadTimer();
   QCOMPARE(h->log.LineCount(), lines);
   h->settings->UploadInterval = -2;  // any value but 0 runs a pass on a tick
   h->window->OnUploadTimer();
-  QCOMPARE(LogLines(h->log).count(QStringLiteral("Local file produced.")), 2);
+  QCOMPARE(LogQLines(h->log).count(QStringLiteral("Local file produced.")), 2);
 }
 
 void MainWindowTest::StartWritesTheBanner() {
@@ -400,10 +400,9 @@ void MainWindowTest::StartWritesTheBanner() {
     b.UploadInterval = 2;
     b.HelpShown = kSwitchOn;
   });
-  const LocalDateTime at{2026, 12, 6, 0, 9, 5};
-  h->log.SetTimeSource([at] { return at; });
+  testing::UseFixedTime(h->log);
   QCOMPARE(h->Start(), MainWindow::StartResult::kStarted);
-  const QString stamp = QString::fromStdU16String(FormatTimestamp(at));
+  const QString stamp = QString::fromStdString(testing::Stamp());
   const QStringList expected = {"  ",
                                 "Live website inventory utility for Tillbook",
                                 "  ",
@@ -413,7 +412,7 @@ void MainWindowTest::StartWritesTheBanner() {
                                 "Upload frequency:",
                                 "10 minutes",
                                 "  "};
-  QCOMPARE(LogLines(h->log), expected);
+  QCOMPARE(LogQLines(h->log), expected);
 }
 
 void MainWindowTest::FirstStartShowsTheHelpOnce() {
@@ -423,7 +422,7 @@ void MainWindowTest::FirstStartShowsTheHelpOnce() {
   QCOMPARE(h.settings->HelpShown, kSwitchOn);
   QCOMPARE(QString::fromStdU16String(std::u16string(SlotText(h.settings->TagNames[0]))),
            QStringLiteral("item"));
-  QCOMPARE(LogLines(h.log).value(7), QStringLiteral("Manual"));
+  QCOMPARE(LogQLines(h.log).value(7), QStringLiteral("Manual"));
   QVERIFY(!h.window->upload_timer().isActive());
   QTextBrowser* help = HelpWindow();
   QVERIFY(help != nullptr);

@@ -21,7 +21,7 @@
 namespace ravelin {
 
 using testing::DataFolderFixture;
-using testing::LogLines;
+using testing::LogQLines;
 using testing::ModalAnswerer;
 using testing::ReadFile;
 
@@ -124,7 +124,7 @@ void ProgramTest::FirstStartShowsHelpOnceAndSavesOnExit() {
   QStringList lines;
   bool help_shown = false;
   WhenWindowShown exit_by_menu([&](MainWindow* window) {
-    lines = LogLines(window->log());
+    lines = LogQLines(window->log());
     help_shown = HelpWindowShown();
     window->Command(106);
   });

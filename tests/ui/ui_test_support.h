@@ -1,7 +1,8 @@
 #pragma once
 // Helpers of the window tests: a data folder under a temporary per-user
-// folder, the lines of a session log, and (modal_answerer.h) a way to answer
-// the modal dialog a command opens.
+// folder (the window derives its data folder from that one, so the bare data
+// folder of data_folder.h does not serve here), the lines of a session log,
+// and (modal_answerer.h) a way to answer the modal dialog a command opens.
 #include <QString>
 #include <QStringList>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "core/app/paths.h"
 #include "core/log/session_log.h"
 #include "core/settings/settings_block.h"
+#include "support/log_lines.h"
 #include "support/modal_answerer.h"
 #include "support/record_builder.h"
 #include "support/temp_dir.h"
@@ -59,12 +61,11 @@ class DataFolderFixture {
   Paths paths_;
 };
 
-// The lines of a session log.
-inline QStringList LogLines(const SessionLog& log) {
+// The lines of a session log (LogLines) as Qt texts, which Qt Test prints
+// when a comparison fails.
+inline QStringList LogQLines(const SessionLog& log) {
   QStringList lines;
-  log.VisitLines(0, LOG_MAX_LINES, [&](int, std::u16string_view text) {
-    lines << QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-  });
+  for (const std::string& line : LogLines(log)) lines << QString::fromStdString(line);
   return lines;
 }
 

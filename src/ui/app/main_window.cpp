@@ -99,7 +99,7 @@ MainWindow::StartResult MainWindow::Start(std::string_view app_data_folder,
   CopySpecimenPageIfMissing(working_folder, paths_.SpecimenPagePath);
   LoadSettings(settings_, paths_.SettingsPath);
   WriteStartBanner(log_, settings_.UploadInterval);
-  if (settings_.UploadInterval > 0) upload_timer_.start(UploadTimerPeriodMs(settings_.UploadInterval));
+  if (settings_.UploadInterval > 0) upload_timer_.start(UploadPeriod(settings_.UploadInterval));
   if (settings_.HelpShown == 0) {
     // Set first: the help counts as shown whatever the launcher manages.
     settings_.HelpShown = kSwitchOn;

@@ -11,9 +11,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <string_view>
 
+#include "core/export/upload_file_name.h"
 #include "core/settings/settings_block.h"
 #include "ui/settings/dialog_controls.h"
 
@@ -22,8 +22,6 @@ namespace {
 
 using namespace configuration_ids;
 using K = ControlKind;
-
-constexpr std::u16string_view kDefaultUploadFileName = u"inventor.xml";
 
 // The controls in template order, which is also the tab order. The texts of
 // the two notes about the data folder are made when the dialog opens.
@@ -111,13 +109,6 @@ QString FittedNote(const QLabel& label, const QString& start, const QString& fol
 
 }  // namespace
 
-int UploadTimerPeriodMs(std::int32_t upload_interval) {
-  if (upload_interval <= 0) return 0;
-  const std::int64_t period = std::int64_t{upload_interval} * kIntervalUnitMs;
-  constexpr std::int64_t kLongest = std::numeric_limits<int>::max();
-  return static_cast<int>(period < kLongest ? period : kLongest);
-}
-
 ConfigurationDialog::ConfigurationDialog(QWidget* owner, SettingsBlock& settings, QTimer& upload_timer,
                                          const std::string& data_folder)
     : QDialog(owner), settings_(settings), upload_timer_(upload_timer) {
@@ -156,7 +147,8 @@ ConfigurationDialog::ConfigurationDialog(QWidget* owner, SettingsBlock& settings
   password_->setText(SlotQString(settings_.FtpPassword));
   // An empty name gets the XML default, whatever the format: this changes the
   // setting itself and stays even when the dialog is cancelled.
-  if (SlotEmpty(settings_.UploadFileName)) SetSlotText(settings_.UploadFileName, kDefaultUploadFileName);
+  if (SlotEmpty(settings_.UploadFileName))
+    SetSlotText(settings_.UploadFileName, DefaultUploadFileName(kOutputXml));
   file_name_->setText(SlotQString(settings_.UploadFileName));
   directory_->setText(SlotQString(settings_.RemoteDirectory));
   for (int i = 0; i < kIntervalCount; ++i) {
@@ -201,7 +193,7 @@ void ConfigurationDialog::accept() {
   if (selected >= 0 && selected < kIntervalCount) settings_.UploadInterval = selected;
   // Every OK with an interval restarts the countdown, changed or not.
   if (old_interval != 0) upload_timer_.stop();
-  if (settings_.UploadInterval > 0) upload_timer_.start(UploadTimerPeriodMs(settings_.UploadInterval));
+  if (settings_.UploadInterval > 0) upload_timer_.start(UploadPeriod(settings_.UploadInterval));
   settings_.LocalOnly = local_only_->isChecked() ? kSwitchOn : kSwitchOff;
   settings_.OutputFormat = csv_->isChecked() ? kOutputCsv : kOutputXml;
   done(kIdOk);

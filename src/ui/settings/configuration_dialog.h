@@ -2,7 +2,6 @@
 // The configuration dialog: FTP account, upload file name, interval, output
 // format and the local-only switch. Edits the settings block in place.
 #include <QDialog>
-#include <cstdint>
 #include <string>
 
 class QCheckBox;
@@ -37,11 +36,6 @@ inline constexpr int kHiddenFolderNote = 2001;
 // name `data_folder` as the folder that holds the web page.
 int RunConfigurationDialog(QWidget* owner, SettingsBlock& settings, QTimer& upload_timer,
                            const std::string& data_folder);
-
-// The period of the upload timer for `upload_interval` (> 0): the interval
-// times five minutes, formed in 64 bits; a period longer than a QTimer can
-// count (about 24.8 days) gives the longest one instead. 0 for values <= 0.
-int UploadTimerPeriodMs(std::int32_t upload_interval);
 
 // The dialog itself, usable without exec(): constructing it fills the
 // controls from the block (and stores the default upload file name when the
