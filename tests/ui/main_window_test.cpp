@@ -30,38 +30,10 @@ using testing::ClickButton;
 using testing::DataFolderFixture;
 using testing::LogQLines;
 using testing::ModalAnswerer;
+using testing::StartedWindow;
+using testing::WindowHarness;
 
 namespace {
-
-// A window over its own data folder, settings, log and uploader, destroyed in
-// the program's order (window first).
-struct Harness {
-  DataFolderFixture data;
-  SessionLog log;
-  std::unique_ptr<SettingsBlock> settings = std::make_unique<SettingsBlock>();
-  Uploader uploader{log};
-  std::unique_ptr<MainWindow> window = std::make_unique<MainWindow>(*settings, log, uploader);
-
-  ~Harness() {
-    window.reset();
-    uploader.Shutdown(std::chrono::seconds(1));
-  }
-  MainWindow::StartResult Start() { return window->Start(data.app_data(), data.working()); }
-};
-
-// A harness started over an inventory and a settings file: local-only,
-// help already shown, then changed by `edit`.
-std::unique_ptr<Harness> Started(const std::function<void(SettingsBlock&)>& edit = {}) {
-  auto h = std::make_unique<Harness>();
-  h->data.WriteInventory();
-  h->data.WriteSettings([&](SettingsBlock& b) {
-    b.LocalOnly = kSwitchOn;
-    b.HelpShown = kSwitchOn;
-    if (edit) edit(b);
-  });
-  if (h->Start() != MainWindow::StartResult::kStarted) return nullptr;
-  return h;
-}
 
 QAction* MenuAction(const MainWindow& window, int id) {
   for (QAction* top : window.menuBar()->actions())
@@ -152,7 +124,7 @@ void MainWindowTest::LayoutKeepsTheButtonsAndStretchesTheLog_data() {
 
 void MainWindowTest::LayoutKeepsTheButtonsAndStretchesTheLog() {
   QFETCH(QSize, size);
-  Harness h;
+  WindowHarness h;
   MainWindow& w = *h.window;
   QCOMPARE(w.size(), QSize(800, 600));
   QCOMPARE(w.windowTitle(), QStringLiteral("Ravelin"));
@@ -184,7 +156,7 @@ void MainWindowTest::AcceleratorsOpenTheAboutDialog() {
   QFETCH(int, key);
   QFETCH(int, modifiers);
   QFETCH(bool, opens);
-  Harness h;
+  WindowHarness h;
   h.window->show();
   h.window->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
@@ -195,7 +167,7 @@ void MainWindowTest::AcceleratorsOpenTheAboutDialog() {
 }
 
 void MainWindowTest::AboutDialogSitsAtTheClientCorner() {
-  Harness h;
+  WindowHarness h;
   h.window->show();
   QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
   QPoint at;
@@ -226,7 +198,7 @@ void MainWindowTest::AboutDialogSitsAtTheClientCorner() {
 }
 
 void MainWindowTest::ExitClosesTheWindow() {
-  Harness h;
+  WindowHarness h;
   h.window->show();
   QSignalSpy closed(h.window.get(), &MainWindow::closed);
   MenuAction(*h.window, kCmdExit)->trigger();
@@ -251,7 +223,7 @@ void MainWindowTest::ConfigurationLogsTheIntervalOnOkOnly() {
   QFETCH(bool, by_button);
   QFETCH(QString, answer);
   QFETCH(QStringList, added);
-  auto h = Started([](SettingsBlock& b) { b.UploadInterval = 3; });
+  auto h = StartedWindow([](SettingsBlock& b) { b.UploadInterval = 3; });
   QVERIFY(h);
   h->window->show();
   const QStringList before = LogQLines(h->log);
@@ -267,7 +239,7 @@ void MainWindowTest::ManualUploadRunsAPassEvenWhenManual_data() {
 
 void MainWindowTest::ManualUploadRunsAPassEvenWhenManual() {
   QFETCH(bool, by_button);
-  auto h = Started([](SettingsBlock& b) { b.UploadInterval = 0; });
+  auto h = StartedWindow([](SettingsBlock& b) { b.UploadInterval = 0; });
   QVERIFY(h);
   h->window->show();
   const std::string export_file = h->data.paths().DataFolder + "/inventor.xml";
@@ -300,7 +272,7 @@ void MainWindowTest::SelectionDialogsOpenAndChangeNothingHere() {
   QFETCH(bool, by_button);
   QFETCH(QString, answer);
   QFETCH(QString, title);
-  auto h = Started();
+  auto h = StartedWindow();
   QVERIFY(h);
   h->window->show();
   const QStringList before = LogQLines(h->log);
@@ -310,7 +282,7 @@ void MainWindowTest::SelectionDialogsOpenAndChangeNothingHere() {
 }
 
 void MainWindowTest::HelpCommandShowsTheBook() {
-  Harness h;
+  WindowHarness h;
   QVERIFY(HelpWindow() == nullptr);
   MenuAction(*h.window, kCmdHelp)->trigger();
   QTextBrowser* help = HelpWindow();
@@ -320,7 +292,7 @@ void MainWindowTest::HelpCommandShowsTheBook() {
 }
 
 void MainWindowTest::UnknownCommandsDoNothing() {
-  auto h = Started();
+  auto h = StartedWindow();
   QVERIFY(h);
   h->window->show();
   const QStringList before = LogQLines(h->log);
@@ -335,7 +307,7 @@ void MainWindowTest::UnknownCommandsDoNothing() {
 }
 
 void MainWindowTest::PressedButtonShowsThePressedFace() {
-  Harness h;
+  WindowHarness h;
   h.window->show();
   QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
   const QPixmap pressed = LoadImageResource(kImagePressed);
@@ -372,7 +344,7 @@ void MainWindowTest::UploadTimerFollowsTheInterval() {
   QFETCH(bool, active);
   QFETCH(int, period);
   QFETCH(QString, name);
-  auto h = Started([&](SettingsBlock& b) { b.UploadInterval = interval; });
+  auto h = StartedWindow([&](SettingsBlock& b) { b.UploadInterval = interval; });
   QVERIFY(h);
   QCOMPARE(h->window->upload_timer().isActive(), active);
   if (active) QCOMPARE(h->window->upload_timer().interval(), period);
@@ -380,7 +352,7 @@ void MainWindowTest::UploadTimerFollowsTheInterval() {
 }
 
 void MainWindowTest::TickRunsAPassOnlyWhileTheIntervalIsSet() {
-  auto h = Started([](SettingsBlock& b) { b.UploadInterval = 6; });
+  auto h = StartedWindow([](SettingsBlock& b) { b.UploadInterval = 6; });
   QVERIFY(h);
   h->window->OnUploadTimer();
   QCOMPARE(LogQLines(h->log).count(QStringLiteral("Local file produced.")), 1);
@@ -394,7 +366,7 @@ void MainWindowTest::TickRunsAPassOnlyWhileTheIntervalIsSet() {
 }
 
 void MainWindowTest::StartWritesTheBanner() {
-  auto h = std::make_unique<Harness>();
+  auto h = std::make_unique<WindowHarness>();
   h->data.WriteInventory();
   h->data.WriteSettings([](SettingsBlock& b) {
     b.UploadInterval = 2;
@@ -416,7 +388,7 @@ void MainWindowTest::StartWritesTheBanner() {
 }
 
 void MainWindowTest::FirstStartShowsTheHelpOnce() {
-  Harness h;
+  WindowHarness h;
   h.data.WriteInventory();  // no settings file: a first start
   QCOMPARE(h.Start(), MainWindow::StartResult::kStarted);
   QCOMPARE(h.settings->HelpShown, kSwitchOn);
@@ -428,7 +400,7 @@ void MainWindowTest::FirstStartShowsTheHelpOnce() {
   QVERIFY(help != nullptr);
   help->close();
 
-  Harness again;
+  WindowHarness again;
   again.data.WriteInventory();
   again.data.WriteSettings([](SettingsBlock& b) { b.HelpShown = kSwitchOn; });
   QCOMPARE(again.Start(), MainWindow::StartResult::kStarted);
@@ -448,7 +420,7 @@ void MainWindowTest::SpecimenPageIsCopiedOnlyWhenMissing() {
   QFETCH(bool, page_there);
   QFETCH(bool, source_there);
   QFETCH(QString, expected);
-  Harness h;
+  WindowHarness h;
   h.data.WriteInventory();
   h.data.WriteSettings([](SettingsBlock& b) { b.HelpShown = kSwitchOn; });
   const std::string page = h.data.paths().SpecimenPagePath;
@@ -465,7 +437,7 @@ void MainWindowTest::SpecimenPageIsCopiedOnlyWhenMissing() {
 }
 
 void MainWindowTest::RefusedStartTouchesNothing() {
-  Harness h;  // no inventory file
+  WindowHarness h;  // no inventory file
   h.data.WriteSettings([](SettingsBlock& b) { b.UploadInterval = 3; });
   testing::WriteFile(h.data.working() + "/inventor.htm", "<p>source</p>");
   QCOMPARE(h.Start(), MainWindow::StartResult::kRefused);
@@ -482,7 +454,7 @@ void MainWindowTest::RefusedStartTouchesNothing() {
 }
 
 void MainWindowTest::BringToFrontRestoresAndActivates() {
-  Harness h;
+  WindowHarness h;
   h.window->showMinimized();
   QVERIFY(QTest::qWaitForWindowExposed(h.window.get()) || h.window->isMinimized());
   h.window->BringToFront();

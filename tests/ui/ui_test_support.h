@@ -13,10 +13,12 @@
 #include "core/app/paths.h"
 #include "core/log/session_log.h"
 #include "core/settings/settings_block.h"
+#include "core/upload/uploader.h"
 #include "support/log_lines.h"
 #include "support/modal_answerer.h"
 #include "support/record_builder.h"
 #include "support/temp_dir.h"
+#include "ui/app/main_window.h"
 
 namespace ravelin::testing {
 
@@ -67,6 +69,36 @@ inline QStringList LogQLines(const SessionLog& log) {
   QStringList lines;
   for (const std::string& line : LogLines(log)) lines << QString::fromStdString(line);
   return lines;
+}
+
+// A window over its own data folder, settings, log and uploader, destroyed in
+// the program's order (window first).
+struct WindowHarness {
+  DataFolderFixture data;
+  SessionLog log;
+  std::unique_ptr<SettingsBlock> settings = std::make_unique<SettingsBlock>();
+  Uploader uploader{log};
+  std::unique_ptr<MainWindow> window = std::make_unique<MainWindow>(*settings, log, uploader);
+
+  ~WindowHarness() {
+    window.reset();
+    uploader.Shutdown(std::chrono::seconds(1));
+  }
+  MainWindow::StartResult Start() { return window->Start(data.app_data(), data.working()); }
+};
+
+// A harness started over an inventory and a settings file: local-only,
+// help already shown, then changed by `edit`.
+inline std::unique_ptr<WindowHarness> StartedWindow(const std::function<void(SettingsBlock&)>& edit = {}) {
+  auto h = std::make_unique<WindowHarness>();
+  h->data.WriteInventory();
+  h->data.WriteSettings([&](SettingsBlock& b) {
+    b.LocalOnly = kSwitchOn;
+    b.HelpShown = kSwitchOn;
+    if (edit) edit(b);
+  });
+  if (h->Start() != MainWindow::StartResult::kStarted) return nullptr;
+  return h;
 }
 
 }  // namespace ravelin::testing

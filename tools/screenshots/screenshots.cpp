@@ -5,8 +5,16 @@
 // temporary data folder with a small inventory in local-only mode, so its log
 // shows what a shop owner sees after a manual upload. Runs on any Qt platform,
 // the offscreen one included.
+//
+// With --desktop, on an X server with a system tray and a notification
+// daemon (tests/ui/with-xserver --tray), it saves the tray instead: the icon
+// with its menu open after a timed pass failed (screenshot-tray.png), and the
+// notification that told of it (screenshot-notification.png).
 #include <QApplication>
 #include <QDir>
+#include <QMenu>
+#include <QProcess>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -16,10 +24,14 @@
 #include "core/log/session_log.h"
 #include "core/settings/settings_block.h"
 #include "core/upload/uploader.h"
+#include "support/ftp_server.h"
 #include "support/record_builder.h"
 #include "support/temp_dir.h"
+#include "support/x_desktop.h"
 #include "ui/app/command_ids.h"
+#include "ui/app/desktop_notifier.h"
 #include "ui/app/main_window.h"
+#include "ui/app/tray_icon.h"
 #include "ui/settings/about_dialog.h"
 #include "ui/settings/configuration_dialog.h"
 #include "ui/settings/field_selection_dialog.h"
@@ -117,19 +129,108 @@ int Run(const QDir& folder) {
   return ok ? 0 : 1;
 }
 
+// Saves `area` of the whole screen.
+bool SaveScreen(const QRect& area, const QDir& folder, const char* name) {
+  QTest::qWait(700);  // let the other programs draw
+  const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+  const QString path = folder.filePath(QString::fromLatin1(name));
+  if (!screen.copy(area.intersected(screen.rect())).save(path, "PNG")) {
+    std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(path));
+    return false;
+  }
+  std::printf("wrote %s\n", qPrintable(path));
+  return true;
+}
+
+int RunDesktop(const QDir& folder) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb") || !QSystemTrayIcon::isSystemTrayAvailable()) {
+    QTest::qWait(2000);  // the tray host may still be starting
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+      std::fprintf(stderr, "screenshots: --desktop needs an X server with a system tray\n");
+      return 1;
+    }
+  }
+  testing::TempDir root;
+  const std::string app_data = root / "config";
+  MakeDataFolder(app_data, 40);
+
+  SessionLog log;
+  auto settings = std::make_unique<SettingsBlock>();
+  Uploader uploader(log);
+  bool ok = true;
+  {
+    MainWindow window(*settings, log, uploader);
+    if (window.Start(app_data, root.str()) != MainWindow::StartResult::kStarted) return 1;
+    window.upload_timer().stop();
+    window.upload_timer().start(UploadPeriod(settings->UploadInterval));
+    // Below the tray's panel at the top edge, on the right of the screen.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    window.move(screen.right() - window.frameGeometry().width() - 20, 40);
+    window.show();
+    TrayIcon tray;
+    DesktopNotifier notifier(&tray.icon());
+    tray.Follow(window);
+    QObject::connect(&window, &MainWindow::uploadNotice, &notifier, &DesktopNotifier::Notify);
+    tray.icon().show();
+    if (!QTest::qWaitFor([] { return !testing::ReadTrayDesktop().icons.empty(); }, 10000)) return 1;
+
+    // A timed upload that works, to an FTP server on this computer; then one
+    // that fails: the server is gone.
+    testing::FtpServer server;
+    settings->LocalOnly = kSwitchOff;
+    SetSlotText(settings->FtpServer, server.address());
+    SetSlotText(settings->FtpUserName, u"shop");
+    SetSlotText(settings->FtpPassword, u"s3cret pass");
+    const auto pass_ended = [&] {
+      return window.upload_status().activity() != UploadStatus::Activity::kUploading;
+    };
+    window.OnUploadTimer();
+    if (!QTest::qWaitFor(pass_ended, 30000)) return 1;
+    SetSlotText(settings->FtpServer, u"127.0.0.1:1");
+    window.OnUploadTimer();
+    if (!QTest::qWaitFor(pass_ended, 60000)) return 1;
+
+    const testing::TrayDesktop desktop = testing::ReadTrayDesktop();
+    if (!desktop.panel || desktop.icons.empty()) return 1;
+    const QRect* panel = &*desktop.panel;
+    const QRect icon = desktop.icons.front();
+    // The notification stands below the tray, in the top right corner.
+    ok = SaveScreen(QRect(screen.right() - 440, 0, 441, 190), folder, "screenshot-notification.png") && ok;
+
+    QProcess::execute(QStringLiteral("dunstctl"), {QStringLiteral("close-all")});
+    // The pointer rests on the icon: its tooltip.
+    const QPoint on_icon = icon.center();
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(on_icon.x()),
+                                                  QString::number(on_icon.y())});
+    QTest::qWait(1500);
+    ok = SaveScreen(QRect(screen.right() - 440, 0, 441, 150), folder, "screenshot-tray-tooltip.png") && ok;
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QStringLiteral("10"), QStringLiteral("300")});
+    tray.menu().popup(QPoint(icon.right() - tray.menu().sizeHint().width(), panel->bottom() + 1));
+    if (!QTest::qWaitForWindowExposed(&tray.menu())) return 1;
+    const QRect menu = tray.menu().geometry();
+    const QRect around(QPoint(menu.left() - 160, panel->top()), QPoint(panel->right(), menu.bottom() + 12));
+    ok = SaveScreen(around, folder, "screenshot-tray.png") && ok;
+    tray.menu().hide();
+  }
+  uploader.Shutdown(std::chrono::seconds(1));
+  return ok ? 0 : 1;
+}
+
 }  // namespace
 }  // namespace ravelin
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+  const bool desktop = argc == 3 && std::string(argv[1]) == "--desktop";
+  if (argc != 2 && !desktop) {
+    std::fprintf(stderr, "usage: %s [--desktop] OUTPUT_FOLDER\n", argv[0]);
     return 2;
   }
-  const QDir folder(QString::fromLocal8Bit(argv[1]));
+  const QDir folder(QString::fromLocal8Bit(argv[argc - 1]));
   if (!folder.exists() && !QDir().mkpath(folder.path())) {
-    std::fprintf(stderr, "screenshots: cannot create %s\n", argv[1]);
+    std::fprintf(stderr, "screenshots: cannot create %s\n", argv[argc - 1]);
     return 1;
   }
-  return ravelin::Run(folder);
+  return desktop ? ravelin::RunDesktop(folder) : ravelin::Run(folder);
 }

@@ -1,16 +1,20 @@
 #include "ui/app/main_window.h"
 
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QResizeEvent>
 #include <QScreen>
+#include <filesystem>
+#include <system_error>
 
 #include "core/app/data_folder_checks.h"
 #include "core/app/start_banner.h"
 #include "core/log/session_log.h"
 #include "core/settings/settings_block.h"
 #include "core/upload/upload_run.h"
+#include "core/upload/uploader.h"
 #include "ui/app/command_ids.h"
 #include "ui/app/help_launcher.h"
 #include "ui/app/main_menu.h"
@@ -28,6 +32,21 @@ namespace {
 
 constexpr int kWindowWidth = 800;
 constexpr int kWindowHeight = 600;
+// How often a transfer under way is asked whether it has ended.
+constexpr int kTransferWatchMs = 200;
+
+// The local time `ms_from_now` milliseconds from now.
+LocalDateTime LocalTimeIn(qint64 ms_from_now) {
+  const QDateTime at = QDateTime::currentDateTime().addMSecs(ms_from_now);
+  LocalDateTime t;
+  t.year = at.date().year();
+  t.month = at.date().month();
+  t.day = at.date().day();
+  t.weekday = at.date().dayOfWeek() % 7;  // Qt counts Monday 1 .. Sunday 7
+  t.hour = at.time().hour();
+  t.minute = at.time().minute();
+  return t;
+}
 
 // The buttons in creation order, with their faces and their top edges.
 struct ButtonPlace {
@@ -77,6 +96,8 @@ MainWindow::MainWindow(SettingsBlock& settings, SessionLog& log, Uploader& uploa
 
   upload_timer_.setTimerType(Qt::CoarseTimer);
   connect(&upload_timer_, &QTimer::timeout, this, &MainWindow::OnUploadTimer);
+  transfer_watch_.setInterval(kTransferWatchMs);
+  connect(&transfer_watch_, &QTimer::timeout, this, &MainWindow::WatchTransfer);
 
   resize(kWindowWidth, kWindowHeight);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -121,7 +142,7 @@ void MainWindow::Command(int command_id) {
       ConfigurationCommand();
       break;
     case kCmdManualUpload:
-      UploadRun(settings_, paths_, log_, uploader_);
+      RunPass(false);
       break;
     case kCmdFieldSelection:
       RunFieldSelectionDialog(this, settings_);
@@ -138,12 +159,63 @@ void MainWindow::Command(int command_id) {
 }
 
 void MainWindow::ConfigurationCommand() {
-  if (RunConfigurationDialog(this, settings_, upload_timer_, paths_.DataFolder) == kIdOk)
+  if (RunConfigurationDialog(this, settings_, upload_timer_, paths_.DataFolder) == kIdOk) {
     WriteIntervalLines(log_, settings_.UploadInterval);
+    emit uploadStatusChanged();  // the next timed pass moved
+  }
 }
 
 void MainWindow::OnUploadTimer() {
-  if (settings_.UploadInterval != 0) UploadRun(settings_, paths_, log_, uploader_);
+  if (settings_.UploadInterval != 0) RunPass(true);
+}
+
+void MainWindow::RunPass(bool timed) {
+  status_.PassStarted();
+  emit uploadStatusChanged();
+  PassEnd end;
+  end.timed = timed;
+  end.uploaded = settings_.LocalOnly == 0;
+  end.ok = UploadRun(settings_, paths_, log_, uploader_);
+  if (end.ok) {
+    // What the pass wrote: the export file, made from the working copy.
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(ExportFilePath(paths_.DataFolder, settings_), ec);
+    end.bytes = ec ? 0 : size;
+    end.items = LiveItemCount(paths_.WorkingCopyPath).value_or(0);
+  }
+  if (end.ok && end.uploaded) {
+    // The transfer runs on the uploader's thread; its end is watched for.
+    awaited_ = end;
+    transfer_watch_.start();
+    return;
+  }
+  end.at = CurrentLocalDateTime();
+  EndPass(end);
+}
+
+void MainWindow::WatchTransfer() {
+  if (!awaited_ || !uploader_.WaitIdle(std::chrono::milliseconds(0))) return;
+  transfer_watch_.stop();
+  PassEnd end = *awaited_;
+  awaited_.reset();
+  end.ok = uploader_.LastTransferSucceeded();
+  end.at = CurrentLocalDateTime();
+  EndPass(end);
+}
+
+void MainWindow::EndPass(PassEnd end) {
+  const UploadStatus::Notice notice = status_.PassEnded(end);
+  emit uploadStatusChanged();
+  if (notice == UploadStatus::Notice::kNone) return;
+  const NoticeText text = status_.Text(notice);
+  emit uploadNotice(QString::fromStdU16String(text.summary), QString::fromStdU16String(text.body));
+}
+
+QString MainWindow::UploadSummary() const {
+  std::optional<LocalDateTime> next;
+  if (settings_.UploadInterval > 0 && upload_timer_.isActive())
+    next = LocalTimeIn(upload_timer_.remainingTime());
+  return QString::fromStdU16String(status_.Summary(next));
 }
 
 void MainWindow::BringToFront() {

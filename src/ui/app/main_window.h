@@ -6,10 +6,12 @@
 #include <QPixmap>
 #include <QTimer>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/app/paths.h"
+#include "core/upload/upload_status.h"
 
 namespace ravelin {
 
@@ -46,6 +48,11 @@ class MainWindow : public QMainWindow {
   void Command(int command_id);
   // One tick of the upload timer: a pass unless the interval is "Manual".
   void OnUploadTimer();
+
+  // The uploads at a glance (the tray): the state of the passes this window
+  // ran, and its text with the time of the next timed pass.
+  const UploadStatus& upload_status() const { return status_; }
+  QString UploadSummary() const;
   // Brings the window forward, as when the user starts the program again.
   void BringToFront();
 
@@ -60,6 +67,11 @@ class MainWindow : public QMainWindow {
  signals:
   // The window was closed (Exit or the close box): the program ends.
   void closed();
+  // A pass began or ended, or the upload timer was set anew.
+  void uploadStatusChanged();
+  // A desktop notification is due: timed passes started failing, or work
+  // again.
+  void uploadNotice(const QString& summary, const QString& body);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -68,6 +80,12 @@ class MainWindow : public QMainWindow {
  private:
   void LayOut(QSize client_size);
   void ConfigurationCommand();
+  // Runs one pass; `timed` when the timer started it.
+  void RunPass(bool timed);
+  // Asked while a transfer is under way: reports its end once the uploader
+  // is idle.
+  void WatchTransfer();
+  void EndPass(PassEnd end);
 
   SettingsBlock& settings_;
   SessionLog& log_;
@@ -80,6 +98,9 @@ class MainWindow : public QMainWindow {
   LogView* log_view_ = nullptr;
   std::map<int, PictureButton*> buttons_;
   QTimer upload_timer_;
+  UploadStatus status_;
+  std::optional<PassEnd> awaited_;  // the pass whose transfer is under way
+  QTimer transfer_watch_;
 };
 
 }  // namespace ravelin
