@@ -159,6 +159,27 @@ TEST(SettingsFile, SaveIsOwnerOnlyAndAtomic) {
   EXPECT_EQ(files, 1u);
 }
 
+// A settings file that is a symbolic link (to a file kept elsewhere) stays
+// one: the file it points to gets the settings and keeps its permissions.
+TEST(SettingsFile, SaveThroughASymbolicLinkReplacesTheFileItPointsTo) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "kept");
+  WriteFile(dir / "kept/settings.bin", "old");
+  ::chmod((dir / "kept/settings.bin").c_str(), 0640);
+  std::filesystem::create_symlink(dir / "kept/settings.bin", dir / "rv.cfg");
+  auto block = ZeroBlock();
+  SetSlotText(block->FtpServer, u"ftp.example.com");
+
+  ASSERT_TRUE(SaveSettings(*block, dir / "rv.cfg"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "rv.cfg"));
+  EXPECT_EQ(ReadFile(dir / "kept/settings.bin"), Bytes(*block));
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "kept/settings.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "kept"), {}), 1)
+      << "no temporary file left";
+}
+
 TEST(SettingsBlockText, SlotWithoutTerminatorEndsAtSlotEnd) {
   auto block = ZeroBlock();
   for (auto& unit : block->FtpServer) unit = u'w';

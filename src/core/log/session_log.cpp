@@ -42,6 +42,12 @@ void SessionLog::LogEntry(std::u16string_view message) {
   AppendLogLine(u"    ");
 }
 
+void SessionLog::LogTransferEntry(std::u16string_view message) {
+  LogTimestamp();
+  AppendLogLine(message);
+  AppendLogLine(kTransferRecordEnd);
+}
+
 void SessionLog::SetAppendHook(AppendHook hook) {
   std::lock_guard lock(mutex_);
   hook_ = std::move(hook);
@@ -55,13 +61,6 @@ void SessionLog::SetTimeSource(TimeSource source) {
 int SessionLog::LineCount() const {
   std::lock_guard lock(mutex_);
   return count_;
-}
-
-std::u16string SessionLog::Line(int index) const {
-  std::lock_guard lock(mutex_);
-  if (index < 0 || index >= count_) return {};
-  const Slot& s = slots_[static_cast<std::size_t>((first_ + index) % LOG_MAX_LINES)];
-  return std::u16string(s.text.data(), s.length);
 }
 
 void SessionLog::VisitLines(int first, int end,

@@ -22,8 +22,4 @@ enum class XmlNameProblem {
 // Returns the first problem found, reading from the start.
 XmlNameProblem CheckXmlElementName(std::u16string_view name);
 
-inline bool IsValidXmlElementName(std::u16string_view name) {
-  return CheckXmlElementName(name) == XmlNameProblem::kNone;
-}
-
 }  // namespace ravelin
