@@ -63,6 +63,19 @@ TEST(UploadStatusTest, TellsOnceWhenTimedPassesStartFailingAndOnceWhenTheyWorkAg
   }
 }
 
+TEST(UploadStatusTest, ASkippedPassChangesNothing) {
+  UploadStatus status;
+  status.PassEnded(Ok(8, 0));
+  status.PassStarted();
+  status.PassSkipped();  // ravelin-pass was at work on the data folder
+  EXPECT_EQ(status.activity(), Activity::kIdle);
+  EXPECT_EQ(status.PassEnded(Failed(8, 5)), Notice::kFailing);
+  status.PassStarted();
+  status.PassSkipped();
+  EXPECT_EQ(status.activity(), Activity::kFailed);
+  EXPECT_EQ(status.PassEnded(Ok(8, 10)), Notice::kWorkingAgain);
+}
+
 TEST(UploadStatusTest, SummarySaysWhatTheTrayTooltipShows) {
   UploadStatus status;
   EXPECT_EQ(Utf16ToUtf8(status.Summary(std::nullopt)),

@@ -7,6 +7,7 @@
 #include <QtTest>
 #include <filesystem>
 
+#include "core/upload/pass_lock.h"
 #include "support/ftp_server.h"
 #include "ui/app/command_ids.h"
 #include "ui/app/tray_icon.h"
@@ -142,6 +143,16 @@ void TrayTest::NotifiesWhenTimedPassesStartFailingAndWhenTheyWorkAgain() {
 
   h->window->OnUploadTimer();  // works
   QCOMPARE(notices.count(), 0);
+  {
+    // Another pass holds the data folder (ravelin-pass, say): this one is
+    // skipped, which is no failure.
+    platform::FileLock held;
+    QVERIFY(LockDataFolder(held, h->data.paths(), kPassLockByte, std::chrono::milliseconds(0)));
+    h->window->OnUploadTimer();
+    QVERIFY(LogQLines(h->log).contains(QString::fromStdU16String(std::u16string(kPassSkippedMessage))));
+    QCOMPARE(notices.count(), 0);
+    QCOMPARE(h->window->upload_status().activity(), UploadStatus::Activity::kIdle);
+  }
   std::filesystem::rename(inventory, away);
   h->window->OnUploadTimer();  // fails after one worked: a notice
   QCOMPARE(notices.count(), 1);

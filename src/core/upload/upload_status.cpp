@@ -5,6 +5,7 @@
 
 #include "core/export/inventory_record.h"
 #include "core/export/record_reader.h"
+#include "core/platform/file.h"
 
 namespace ravelin {
 namespace {
@@ -73,8 +74,9 @@ NoticeText UploadStatus::Text(Notice notice) const {
 }
 
 std::optional<std::uint64_t> LiveItemCount(const std::string& path) {
-  RecordReader records;
-  if (!records.Open(path)) return std::nullopt;
+  const platform::File file = platform::OpenRegularFileForReading(path);
+  if (!file.is_open()) return std::nullopt;
+  RecordReader records(file);
   std::uint64_t live = 0;
   while (const unsigned char* record = records.Next())
     if (IsLiveRecord(record)) ++live;

@@ -38,6 +38,9 @@ class UploadStatus {
   void PassStarted() { under_way_ = true; }
   // A pass ended; returns the notification to show, if any.
   Notice PassEnded(const PassEnd& end);
+  // A pass was skipped, as another one was at work on the data folder: it
+  // neither worked nor failed, and the state stays as before it.
+  void PassSkipped() { under_way_ = false; }
 
   // Under way while a pass runs; otherwise failed when the last pass failed.
   Activity activity() const;

@@ -13,6 +13,7 @@
 #include "core/app/start_banner.h"
 #include "core/log/session_log.h"
 #include "core/settings/settings_block.h"
+#include "core/upload/pass_lock.h"
 #include "core/upload/upload_run.h"
 #include "core/upload/uploader.h"
 #include "ui/app/command_ids.h"
@@ -176,6 +177,11 @@ void MainWindow::RunPass(bool timed) {
   end.timed = timed;
   end.uploaded = settings_.LocalOnly == 0;
   end.ok = UploadRun(settings_, paths_, log_, uploader_);
+  if (!end.ok && LastEntryIs(kPassSkippedMessage)) {
+    status_.PassSkipped();
+    emit uploadStatusChanged();
+    return;
+  }
   if (end.ok) {
     // What the pass wrote: the export file, made from the working copy.
     std::error_code ec;
@@ -191,6 +197,14 @@ void MainWindow::RunPass(bool timed) {
   }
   end.at = CurrentLocalDateTime();
   EndPass(end);
+}
+
+bool MainWindow::LastEntryIs(std::u16string_view message) const {
+  // An entry is its time-stamp line, the message and a blank line.
+  const int count = log_.LineCount();
+  bool found = false;
+  log_.VisitLines(count - 2, count - 1, [&](int, std::u16string_view line) { found = line == message; });
+  return found;
 }
 
 void MainWindow::WatchTransfer() {

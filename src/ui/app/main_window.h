@@ -86,6 +86,8 @@ class MainWindow : public QMainWindow {
   // is idle.
   void WatchTransfer();
   void EndPass(PassEnd end);
+  // True when the log's last entry holds `message`.
+  bool LastEntryIs(std::u16string_view message) const;
 
   SettingsBlock& settings_;
   SessionLog& log_;
