@@ -134,7 +134,8 @@ void MainWindowTest::LayoutKeepsTheButtonsAndStretchesTheLog() {
   QTRY_COMPARE(w.client()->size(), w.centralWidget()->size());
   const QSize client = w.client()->size();
   QTRY_COMPARE(w.log_view()->geometry(), QRect(110, 0, std::max(0, client.width() - 110), client.height()));
-  const std::pair<int, int> tops[] = {{111, 32}, {113, 132}, {32774, 232}, {110, 332}};
+  const std::pair<int, int> tops[] = {
+      {kCmdManualUpload, 32}, {kCmdFieldSelection, 132}, {kCmdTagNames, 232}, {kCmdConfigurationButton, 332}};
   for (const auto& [id, top] : tops) QCOMPARE(w.button(id)->geometry(), QRect(15, top, 80, 80));
 }
 
@@ -297,6 +298,7 @@ void MainWindowTest::UnknownCommandsDoNothing() {
   h->window->show();
   const QStringList before = LogQLines(h->log);
   const std::string settings_before(reinterpret_cast<const char*>(h->settings.get()), sizeof(SettingsBlock));
+  // Numbers near the commands' own, and the ids of the resources.
   for (const int id : {0, 4, 104, 107, 109, 112, 32772, 32773, 65535, -1}) h->window->Command(id);
   QCOMPARE(LogQLines(h->log), before);
   QCOMPARE(std::string(reinterpret_cast<const char*>(h->settings.get()), sizeof(SettingsBlock)),
@@ -311,7 +313,10 @@ void MainWindowTest::PressedButtonShowsThePressedFace() {
   h.window->show();
   QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
   const QPixmap pressed = LoadImageResource(kImagePressed);
-  const std::pair<int, int> faces[] = {{110, 130}, {111, 132}, {113, 135}, {32774, 138}};
+  const std::pair<int, int> faces[] = {{kCmdConfigurationButton, kImageConfiguration},
+                                       {kCmdManualUpload, kImageManualUpload},
+                                       {kCmdFieldSelection, kImageFieldSelection},
+                                       {kCmdTagNames, kImageTagNames}};
   for (const auto& [id, face] : faces) {
     PictureButton* button = h.window->button(id);
     QVERIFY(SameImage(button->current_face(), LoadImageResource(face)));

@@ -33,6 +33,10 @@ namespace {
 
 constexpr int kWindowWidth = 800;
 constexpr int kWindowHeight = 600;
+// Where the window's parts sit in its client area.
+constexpr int kLogViewLeft = 110;
+constexpr int kButtonLeft = 15;
+constexpr int kButtonSide = 80;
 // How often a transfer under way is asked whether it has ended.
 constexpr int kTransferWatchMs = 200;
 

@@ -21,11 +21,6 @@ class SessionLog;
 class Uploader;
 struct SettingsBlock;
 
-// Where the window's parts sit in its client area.
-inline constexpr int kLogViewLeft = 110;
-inline constexpr int kButtonLeft = 15;
-inline constexpr int kButtonSide = 80;
-
 class MainWindow : public QMainWindow {
   Q_OBJECT
 
