@@ -1,5 +1,6 @@
 // The uploads at a glance: the state the tray shows and the notifications,
-// fed pass by pass as the window runs them.
+// fed with the data folder's pass state as the passes of the window start
+// and end.
 #include "core/upload/upload_status.h"
 
 #include <gtest/gtest.h>
@@ -8,9 +9,6 @@
 #include <vector>
 
 #include "core/common/utf.h"
-#include "support/fixed_clock.h"
-#include "support/record_builder.h"
-#include "support/temp_dir.h"
 
 namespace ravelin {
 namespace {
@@ -18,106 +16,123 @@ namespace {
 using Notice = UploadStatus::Notice;
 using Activity = UploadStatus::Activity;
 
-LocalDateTime At(int hour, int minute) {
-  LocalDateTime t = testing::kFixedTime;
-  t.hour = hour;
-  t.minute = minute;
-  return t;
+// Moments as minutes of the day, shown as "h:mm".
+std::int64_t At(int hour, int minute) { return hour * 3600 + minute * 60; }
+std::u16string TimeText(std::int64_t seconds) {
+  const std::string text = std::to_string(seconds / 3600) + ":" + (seconds / 60 % 60 < 10 ? "0" : "") +
+                           std::to_string(seconds / 60 % 60);
+  return Utf8ToUtf16(text);
 }
 
-PassEnd Ok(int hour, int minute, bool timed = true) {
-  return {.ok = true, .uploaded = true, .timed = timed, .at = At(hour, minute), .items = 312, .bytes = 85201};
-}
-PassEnd Failed(int hour, int minute, bool timed = true) {
-  return {.ok = false, .uploaded = false, .timed = timed, .at = At(hour, minute)};
-}
+PassSuccess Uploaded(std::int64_t time) { return {time, 312, 85201, "ftp.shop.example", "inventor.xml"}; }
 
-std::string Stamp(int hour, int minute) { return Utf16ToUtf8(FormatTimestamp(At(hour, minute))); }
+// The state of the data folder after a pass that worked at `time`.
+PassState Worked(PassState state, std::int64_t time) {
+  state.last_failed = false;
+  state.success = Uploaded(time);
+  return state;
+}
+PassState Failed(PassState state, std::int64_t time) {
+  state.last_failed = true;
+  state.failure = PassFailure{time, {"8:15", "Transfer failed.", "    "}};
+  return state;
+}
 
 // A day of passes and the notice each one brings.
 TEST(UploadStatusTest, TellsOnceWhenTimedPassesStartFailingAndOnceWhenTheyWorkAgain) {
   struct Step {
     const char* what;
-    PassEnd end;
+    bool timed;
+    bool works;
     Notice notice;
   };
   const std::vector<Step> day = {
-      {"first pass fails: nothing worked yet to compare with", Failed(8, 0), Notice::kNone},
-      {"a success after failures never told of", Ok(8, 5), Notice::kNone},
-      {"a success", Ok(8, 10), Notice::kNone},
-      {"the user's own pass fails: the user is watching", Failed(8, 12, false), Notice::kNone},
-      {"a timed pass fails after the last success", Failed(8, 15), Notice::kFailing},
-      {"it goes on failing: no more notices", Failed(8, 20), Notice::kNone},
-      {"still failing", Failed(8, 25), Notice::kNone},
-      {"works again", Ok(8, 30), Notice::kWorkingAgain},
-      {"and goes on working", Ok(8, 35), Notice::kNone},
-      {"fails again", Failed(8, 40), Notice::kFailing},
-      {"the user's pass works: that answers it", Ok(8, 42, false), Notice::kWorkingAgain},
+      {"first pass fails: nothing worked yet to compare with", true, false, Notice::kNone},
+      {"a success after failures never told of", true, true, Notice::kNone},
+      {"a success", true, true, Notice::kNone},
+      {"the user's own pass fails: the user is watching", false, false, Notice::kNone},
+      {"a timed pass fails after a success", true, false, Notice::kFailing},
+      {"it goes on failing: no more notices", true, false, Notice::kNone},
+      {"still failing", true, false, Notice::kNone},
+      {"works again", true, true, Notice::kWorkingAgain},
+      {"and goes on working", true, true, Notice::kNone},
+      {"fails again", true, false, Notice::kFailing},
+      {"the user's pass works: that answers it", false, true, Notice::kWorkingAgain},
   };
   UploadStatus status;
+  PassState folder;
+  int minute = 0;
   for (const Step& step : day) {
-    status.PassStarted();
+    status.PassStarted(step.timed);
     EXPECT_EQ(status.activity(), Activity::kUploading) << step.what;
-    EXPECT_EQ(status.PassEnded(step.end), step.notice) << step.what;
-    EXPECT_EQ(status.activity(), step.end.ok ? Activity::kIdle : Activity::kFailed) << step.what;
+    folder = step.works ? Worked(folder, At(8, minute)) : Failed(folder, At(8, minute));
+    minute += 5;
+    EXPECT_EQ(status.PassEnded(folder), step.notice) << step.what;
+    EXPECT_EQ(status.activity(), step.works ? Activity::kIdle : Activity::kFailed) << step.what;
   }
 }
 
-TEST(UploadStatusTest, ASkippedPassChangesNothing) {
-  UploadStatus status;
-  status.PassEnded(Ok(8, 0));
-  status.PassStarted();
-  status.PassSkipped();  // ravelin-pass was at work on the data folder
-  EXPECT_EQ(status.activity(), Activity::kIdle);
-  EXPECT_EQ(status.PassEnded(Failed(8, 5)), Notice::kFailing);
-  status.PassStarted();
-  status.PassSkipped();
+TEST(UploadStatusTest, StartsFromTheStateTheDataFolderHolds) {
+  // Uploads were failing when the window started: the first timed failure
+  // it sees tells, once.
+  UploadStatus status(Failed(Worked({}, At(7, 0)), At(7, 5)));
   EXPECT_EQ(status.activity(), Activity::kFailed);
-  EXPECT_EQ(status.PassEnded(Ok(8, 10)), Notice::kWorkingAgain);
+  status.PassStarted(true);
+  EXPECT_EQ(status.PassEnded(Failed(status.state(), At(8, 0))), Notice::kFailing);
+  status.PassStarted(true);
+  EXPECT_EQ(status.PassEnded(Failed(status.state(), At(8, 5))), Notice::kNone);
+}
+
+TEST(UploadStatusTest, OverlappingPassesKeepItUploadingUntilTheLastEnds) {
+  UploadStatus status;
+  status.PassStarted(true);
+  status.PassStarted(false);  // the user's pass while the timer's transfer runs
+  status.PassEnded(Worked({}, At(9, 0)));
+  EXPECT_EQ(status.activity(), Activity::kUploading);
+  status.PassEnded(Worked(status.state(), At(9, 1)));
+  EXPECT_EQ(status.activity(), Activity::kIdle);
 }
 
 TEST(UploadStatusTest, SummarySaysWhatTheTrayTooltipShows) {
   UploadStatus status;
-  EXPECT_EQ(Utf16ToUtf8(status.Summary(std::nullopt)),
+  EXPECT_EQ(Utf16ToUtf8(status.Summary(std::nullopt, TimeText)),
             "Ravelin\nNo successful upload yet.\nNo timed uploads (interval Manual).");
 
-  status.PassStarted();
-  status.PassEnded(Ok(9, 5));
+  status.PassStarted(true);
+  status.PassEnded(Worked({}, At(9, 5)));
+  EXPECT_EQ(Utf16ToUtf8(status.Summary(At(9, 20), TimeText)),
+            "Ravelin\nLast upload: 9:05, 312 items, 85.2 kB\nNext timed upload: 9:20");
+  status.PassStarted(true);
+  EXPECT_EQ(Utf16ToUtf8(status.Summary(At(9, 35), TimeText)),
+            "Ravelin\nUploading now.\nLast upload: 9:05, 312 items, 85.2 kB\nNext timed upload: 9:35");
+  status.PassEnded(Failed(status.state(), At(9, 20)));
   EXPECT_EQ(
-      Utf16ToUtf8(status.Summary(At(9, 20))),
-      "Ravelin\nLast upload: " + Stamp(9, 5) + ", 312 items, 85.2 kB\nNext timed upload: " + Stamp(9, 20));
-  status.PassStarted();
-  EXPECT_EQ(Utf16ToUtf8(status.Summary(At(9, 35))),
-            "Ravelin\nUploading now.\nLast upload: " + Stamp(9, 5) +
-                ", 312 items, 85.2 kB\nNext timed upload: " + Stamp(9, 35));
-  status.PassEnded(Failed(9, 20));
-  EXPECT_EQ(Utf16ToUtf8(status.Summary(At(9, 35))),
-            "Ravelin\nLast upload: " + Stamp(9, 5) + ", 312 items, 85.2 kB\nLast pass failed: " +
-                Stamp(9, 20) + "\nNext timed upload: " + Stamp(9, 35));
+      Utf16ToUtf8(status.Summary(At(9, 35), TimeText)),
+      "Ravelin\nLast upload: 9:05, 312 items, 85.2 kB\nLast pass failed: 9:20\nNext timed upload: 9:35");
 
-  PassEnd local = Ok(9, 40, false);
-  local.uploaded = false;
-  local.items = 1;
-  local.bytes = 1;
+  PassState local = status.state();
+  local.last_failed = false;
+  local.success = PassSuccess{At(9, 40), 1, 1, "", "inventor.xml"};
+  status.PassStarted(false);
   status.PassEnded(local);
-  EXPECT_EQ(
-      Utf16ToUtf8(status.Summary(std::nullopt)),
-      "Ravelin\nLast local file: " + Stamp(9, 40) + ", 1 item, 1 byte\nNo timed uploads (interval Manual).");
+  EXPECT_EQ(Utf16ToUtf8(status.Summary(std::nullopt, TimeText)),
+            "Ravelin\nLast local file: 9:40, 1 item, 1 byte\nNo timed uploads (interval Manual).");
 }
 
 TEST(UploadStatusTest, NoticesNameTheirPasses) {
-  UploadStatus status;
-  status.PassEnded(Ok(9, 5));
-  const Notice failing = status.PassEnded(Failed(9, 20));
-  const NoticeText told = status.Text(failing);
+  UploadStatus status(Worked({}, At(9, 5)));
+  status.PassStarted(true);
+  const Notice failing = status.PassEnded(Failed(status.state(), At(9, 20)));
+  const NoticeText told = status.Text(failing, TimeText);
   EXPECT_EQ(Utf16ToUtf8(told.summary), "Ravelin: uploads are failing");
-  EXPECT_EQ(Utf16ToUtf8(told.body), "The timed upload of " + Stamp(9, 20) +
-                                        " failed. The last one that worked was at " + Stamp(9, 5) +
-                                        ". The session log in the Ravelin window says why.");
-  const Notice again = status.PassEnded(Ok(9, 35));
-  const NoticeText good = status.Text(again);
+  EXPECT_EQ(Utf16ToUtf8(told.body),
+            "The timed upload of 9:20 failed. The last one that worked was at 9:05. The session log in the "
+            "Ravelin window says why.");
+  status.PassStarted(true);
+  const Notice again = status.PassEnded(Worked(status.state(), At(9, 35)));
+  const NoticeText good = status.Text(again, TimeText);
   EXPECT_EQ(Utf16ToUtf8(good.summary), "Ravelin: uploads work again");
-  EXPECT_EQ(Utf16ToUtf8(good.body), "The upload of " + Stamp(9, 35) + " worked: 312 items, 85.2 kB.");
+  EXPECT_EQ(Utf16ToUtf8(good.body), "The upload of 9:35 worked: 312 items, 85.2 kB.");
 }
 
 TEST(UploadStatusTest, ByteCountsReadAsAShopOwnerReadsThem) {
@@ -137,19 +152,6 @@ TEST(UploadStatusTest, ByteCountsReadAsAShopOwnerReadsThem) {
   for (const auto& [bytes, text] : cases) EXPECT_EQ(Utf16ToUtf8(ByteCountText(bytes)), text) << bytes;
   EXPECT_EQ(Utf16ToUtf8(ItemCountText(0)), "0 items");
   EXPECT_EQ(Utf16ToUtf8(ItemCountText(1)), "1 item");
-}
-
-TEST(UploadStatusTest, LiveItemsAreTheRecordsWithAPositiveNumber) {
-  testing::TempDir dir;
-  std::string bytes;
-  for (const std::int64_t number : {1, 0, 7, -3, 12})
-    bytes += testing::RecordBuilder().Number(number).bytes();
-  bytes += std::string(100, 'x');  // a partial record at the end counts for nothing
-  testing::WriteFile(dir / "inventory.dat", bytes);
-  EXPECT_EQ(LiveItemCount(dir / "inventory.dat"), 3u);
-  testing::WriteFile(dir / "empty.dat", "");
-  EXPECT_EQ(LiveItemCount(dir / "empty.dat"), 0u);
-  EXPECT_EQ(LiveItemCount(dir / "missing.dat"), std::nullopt);
 }
 
 }  // namespace

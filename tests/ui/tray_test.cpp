@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "core/upload/pass_lock.h"
+#include "core/upload/pass_state.h"
 #include "support/ftp_server.h"
 #include "ui/app/command_ids.h"
 #include "ui/app/tray_icon.h"
@@ -38,6 +39,7 @@ class TrayTest : public QObject {
  private slots:
   void MenuAndClickCarryTheWindowsCommands();
   void NoCommandsWhileADialogIsOpen();
+  void StartsFromWhatTheDataFolderRecorded();
   void PictureAndTooltipFollowAnUpload();
   void NotifiesWhenTimedPassesStartFailingAndWhenTheyWorkAgain();
 };
@@ -88,6 +90,25 @@ void TrayTest::NoCommandsWhileADialogIsOpen() {
   emit tray.menu().aboutToShow();
   QVERIFY(Entry(tray, "Manual upload")->isEnabled());
   QVERIFY(Entry(tray, "Exit")->isEnabled());
+}
+
+void TrayTest::StartsFromWhatTheDataFolderRecorded() {
+  // ravelin-pass uploaded, then failed, before the window started.
+  auto h = std::make_unique<testing::WindowHarness>();
+  h->data.WriteInventory();
+  h->data.WriteSettings([](SettingsBlock& b) { b.HelpShown = kSwitchOn; });
+  PassState state;
+  state.last_failed = true;
+  state.success = PassSuccess{1700000000, 7, 2048, "ftp.shop.example", "inventor.xml"};
+  state.failure = PassFailure{1700000300, {"Transfer failed."}};
+  QVERIFY(SavePassState(h->data.paths().StatePath, state));
+  QCOMPARE(h->Start(), MainWindow::StartResult::kStarted);
+  TrayIcon tray;
+  tray.Follow(*h->window);
+  QCOMPARE(tray.picture(), TrayPicture::kFailed);
+  QVERIFY2(tray.icon().toolTip().contains(QStringLiteral(", 7 items, 2.0 kB")),
+           qPrintable(tray.icon().toolTip()));
+  QVERIFY(tray.icon().toolTip().contains(QStringLiteral("Last pass failed: ")));
 }
 
 void TrayTest::PictureAndTooltipFollowAnUpload() {

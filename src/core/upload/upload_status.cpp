@@ -3,84 +3,74 @@
 #include <cstdio>
 #include <string_view>
 
-#include "core/export/inventory_record.h"
-#include "core/export/record_reader.h"
-#include "core/platform/file.h"
-
 namespace ravelin {
 namespace {
 
 std::u16string Ascii(std::string_view text) { return std::u16string(text.begin(), text.end()); }
 
 // "9:05 Sun Dec 6 2026, 312 items, 85.2 kB"
-std::u16string Details(const PassEnd& end) {
-  return FormatTimestamp(end.at) + u", " + ItemCountText(end.items) + u", " + ByteCountText(end.bytes);
+std::u16string Details(const PassSuccess& success, const UploadStatus::TimeText& time_text) {
+  return time_text(success.time) + u", " + ItemCountText(success.items) + u", " +
+         ByteCountText(success.bytes);
 }
 
 }  // namespace
 
-UploadStatus::Notice UploadStatus::PassEnded(const PassEnd& end) {
-  under_way_ = false;
-  last_failed_ = !end.ok;
-  if (end.ok) {
-    last_success_ = end;
+void UploadStatus::PassStarted(bool timed) {
+  ++under_way_;
+  last_started_timed_ = timed;
+}
+
+UploadStatus::Notice UploadStatus::PassEnded(const PassState& state) {
+  if (under_way_ > 0) --under_way_;
+  state_ = state;
+  if (!state_.last_failed) {
     if (!failing_told_) return Notice::kNone;
     failing_told_ = false;
     return Notice::kWorkingAgain;
   }
-  last_failure_ = end;
-  // Only the timer's passes tell: a pass the user started is watched anyway.
-  if (!end.timed || !last_success_ || failing_told_) return Notice::kNone;
+  if (!last_started_timed_ || !state_.success || failing_told_) return Notice::kNone;
   failing_told_ = true;
   return Notice::kFailing;
 }
 
 UploadStatus::Activity UploadStatus::activity() const {
-  if (under_way_) return Activity::kUploading;
-  return last_failed_ ? Activity::kFailed : Activity::kIdle;
+  if (under_way_ > 0) return Activity::kUploading;
+  return state_.last_failed ? Activity::kFailed : Activity::kIdle;
 }
 
-std::u16string UploadStatus::Summary(const std::optional<LocalDateTime>& next_timed_pass) const {
+std::u16string UploadStatus::Summary(std::optional<std::int64_t> next_timed_pass,
+                                     const TimeText& time_text) const {
   std::u16string text = u"Ravelin";
-  if (under_way_) text += u"\nUploading now.";
-  if (last_success_) {
-    text += last_success_->uploaded ? u"\nLast upload: " : u"\nLast local file: ";
-    text += Details(*last_success_);
+  if (under_way_ > 0) text += u"\nUploading now.";
+  if (const auto& success = state_.success) {
+    text += success->server.empty() ? u"\nLast local file: " : u"\nLast upload: ";
+    text += Details(*success, time_text);
   } else {
     text += u"\nNo successful upload yet.";
   }
-  if (last_failed_ && last_failure_) text += u"\nLast pass failed: " + FormatTimestamp(last_failure_->at);
+  if (state_.last_failed && state_.failure) text += u"\nLast pass failed: " + time_text(state_.failure->time);
   if (next_timed_pass)
-    text += u"\nNext timed upload: " + FormatTimestamp(*next_timed_pass);
+    text += u"\nNext timed upload: " + time_text(*next_timed_pass);
   else
     text += u"\nNo timed uploads (interval Manual).";
   return text;
 }
 
-NoticeText UploadStatus::Text(Notice notice) const {
-  if (notice == Notice::kFailing && last_failure_) {
-    std::u16string body = u"The timed upload of " + FormatTimestamp(last_failure_->at) + u" failed.";
-    if (last_success_)
-      body += u" The last one that worked was at " + FormatTimestamp(last_success_->at) + u".";
+NoticeText UploadStatus::Text(Notice notice, const TimeText& time_text) const {
+  if (notice == Notice::kFailing && state_.failure) {
+    std::u16string body = u"The timed upload of " + time_text(state_.failure->time) + u" failed.";
+    if (state_.success) body += u" The last one that worked was at " + time_text(state_.success->time) + u".";
     body += u" The session log in the Ravelin window says why.";
     return {u"Ravelin: uploads are failing", body};
   }
-  if (notice == Notice::kWorkingAgain && last_success_) {
-    return {u"Ravelin: uploads work again", u"The upload of " + FormatTimestamp(last_success_->at) +
-                                                u" worked: " + ItemCountText(last_success_->items) + u", " +
-                                                ByteCountText(last_success_->bytes) + u"."};
+  if (notice == Notice::kWorkingAgain && state_.success) {
+    const PassSuccess& success = *state_.success;
+    return {u"Ravelin: uploads work again", u"The upload of " + time_text(success.time) + u" worked: " +
+                                                ItemCountText(success.items) + u", " +
+                                                ByteCountText(success.bytes) + u"."};
   }
   return {};
-}
-
-std::optional<std::uint64_t> LiveItemCount(const std::string& path) {
-  const platform::File file = platform::OpenRegularFileForReading(path);
-  if (!file.is_open()) return std::nullopt;
-  RecordReader records(file);
-  std::uint64_t live = 0;
-  while (const unsigned char* record = records.Next())
-    if (IsLiveRecord(record)) ++live;
-  return live;
 }
 
 std::u16string ItemCountText(std::uint64_t items) {

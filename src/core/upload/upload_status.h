@@ -5,23 +5,17 @@
 // timed one runs; and when to say so by a desktop notification: once when
 // timed passes start failing after one succeeded, once when they work again,
 // never once per failing pass.
+//
+// It follows the pass state of the data folder (pass_state.h) through the
+// starts and ends of the passes of this program.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
-#include "core/log/session_log.h"
+#include "core/upload/pass_state.h"
 
 namespace ravelin {
-
-// How one pass ended.
-struct PassEnd {
-  bool ok = false;
-  bool uploaded = false;    // the file went to the server; false for "Local file only"
-  bool timed = false;       // the timer started it, not the user
-  LocalDateTime at;         // when it ended
-  std::uint64_t items = 0;  // live items in the export file, for a pass that succeeded
-  std::uint64_t bytes = 0;  // the export file's size, for a pass that succeeded
-};
 
 // A desktop notification: its summary line and its body.
 struct NoticeText {
@@ -33,39 +27,39 @@ class UploadStatus {
  public:
   enum class Activity { kIdle, kUploading, kFailed };
   enum class Notice { kNone, kFailing, kWorkingAgain };
+  // The text of a moment given in seconds since 1970-01-01 UTC, in local time
+  // as the session log writes it ("9:05 Sun Dec 6 2026").
+  using TimeText = std::function<std::u16string(std::int64_t seconds)>;
 
-  // A pass began: it runs until PassEnded().
-  void PassStarted() { under_way_ = true; }
-  // A pass ended; returns the notification to show, if any.
-  Notice PassEnded(const PassEnd& end);
-  // A pass was skipped, as another one was at work on the data folder: it
-  // neither worked nor failed, and the state stays as before it.
-  void PassSkipped() { under_way_ = false; }
+  // `state`: the data folder's pass state when the program started.
+  explicit UploadStatus(PassState state = {}) : state_(std::move(state)) {}
+
+  // A pass of this program began; `timed` when the timer started it.
+  void PassStarted(bool timed);
+  // A pass of this program ended, and the data folder's state is now
+  // `state`; returns the notification to show, if any. A timed pass that
+  // fails after a success tells (only the timer's passes tell: a pass the
+  // user started is watched anyway), and a pass that works after that told.
+  Notice PassEnded(const PassState& state);
 
   // Under way while a pass runs; otherwise failed when the last pass failed.
   Activity activity() const;
-  const std::optional<PassEnd>& last_success() const { return last_success_; }
-  const std::optional<PassEnd>& last_failure() const { return last_failure_; }
+  const PassState& state() const { return state_; }
 
   // The lines of the tray's tooltip, joined by "\n". `next_timed_pass` is
   // when the timer runs the next pass; none while the interval is "Manual".
-  std::u16string Summary(const std::optional<LocalDateTime>& next_timed_pass) const;
+  std::u16string Summary(std::optional<std::int64_t> next_timed_pass, const TimeText& time_text) const;
 
   // The text of the notification `notice` (not kNone) that the last pass
   // brought.
-  NoticeText Text(Notice notice) const;
+  NoticeText Text(Notice notice, const TimeText& time_text) const;
 
  private:
-  bool under_way_ = false;
-  bool last_failed_ = false;
-  bool failing_told_ = false;  // a "failing" notice is out and not yet answered
-  std::optional<PassEnd> last_success_;
-  std::optional<PassEnd> last_failure_;
+  PassState state_;
+  int under_way_ = 0;                // passes started and not yet ended
+  bool last_started_timed_ = false;  // how the latest pass began
+  bool failing_told_ = false;        // a "failing" notice is out and not yet answered
 };
-
-// The live items (the records an export writes) of the inventory file or
-// working copy at `path`; none when it cannot be read.
-std::optional<std::uint64_t> LiveItemCount(const std::string& path);
 
 // "1 item", "312 items".
 std::u16string ItemCountText(std::uint64_t items);

@@ -6,14 +6,14 @@
 #include <QMenuBar>
 #include <QResizeEvent>
 #include <QScreen>
-#include <filesystem>
-#include <system_error>
+#include <QThread>
+#include <mutex>
 
 #include "core/app/data_folder_checks.h"
 #include "core/app/start_banner.h"
 #include "core/log/session_log.h"
 #include "core/settings/settings_block.h"
-#include "core/upload/pass_lock.h"
+#include "core/upload/pass_state.h"
 #include "core/upload/upload_run.h"
 #include "core/upload/uploader.h"
 #include "ui/app/command_ids.h"
@@ -37,12 +37,10 @@ constexpr int kWindowHeight = 600;
 constexpr int kLogViewLeft = 110;
 constexpr int kButtonLeft = 15;
 constexpr int kButtonSide = 80;
-// How often a transfer under way is asked whether it has ended.
-constexpr int kTransferWatchMs = 200;
-
-// The local time `ms_from_now` milliseconds from now.
-LocalDateTime LocalTimeIn(qint64 ms_from_now) {
-  const QDateTime at = QDateTime::currentDateTime().addMSecs(ms_from_now);
+// A moment, in seconds since 1970-01-01 UTC, as the session log writes the
+// local time.
+std::u16string LocalTimeText(std::int64_t seconds) {
+  const QDateTime at = QDateTime::fromSecsSinceEpoch(seconds);
   LocalDateTime t;
   t.year = at.date().year();
   t.month = at.date().month();
@@ -50,7 +48,7 @@ LocalDateTime LocalTimeIn(qint64 ms_from_now) {
   t.weekday = at.date().dayOfWeek() % 7;  // Qt counts Monday 1 .. Sunday 7
   t.hour = at.time().hour();
   t.minute = at.time().minute();
-  return t;
+  return FormatTimestamp(t);
 }
 
 // The buttons in creation order, with their faces and their top edges.
@@ -101,8 +99,25 @@ MainWindow::MainWindow(SettingsBlock& settings, SessionLog& log, Uploader& uploa
 
   upload_timer_.setTimerType(Qt::CoarseTimer);
   connect(&upload_timer_, &QTimer::timeout, this, &MainWindow::OnUploadTimer);
-  transfer_watch_.setInterval(kTransferWatchMs);
-  connect(&transfer_watch_, &QTimer::timeout, this, &MainWindow::WatchTransfer);
+
+  // The passes report their starts and ends from the thread that runs them:
+  // this one, or the uploader's for the end of an upload, whose reports are
+  // queued here. Once the window is gone none is queued any more.
+  pass_relay_->window = this;
+  uploader_.SetPassListener([relay = pass_relay_](PassEvent event, const PassState& state) {
+    MainWindow* window = nullptr;
+    {
+      std::lock_guard lock(relay->mutex);
+      window = relay->window;
+      if (window == nullptr) return;
+      if (QThread::currentThread() != window->thread()) {
+        QMetaObject::invokeMethod(
+            window, [window, event, state] { window->OnPassEvent(event, state); }, Qt::QueuedConnection);
+        return;
+      }
+    }
+    window->OnPassEvent(event, state);  // on the window thread, where the window lives
+  });
 
   resize(kWindowWidth, kWindowHeight);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -111,7 +126,13 @@ MainWindow::MainWindow(SettingsBlock& settings, SessionLog& log, Uploader& uploa
   }
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+  {
+    std::lock_guard lock(pass_relay_->mutex);
+    pass_relay_->window = nullptr;
+  }
+  uploader_.SetPassListener(nullptr);
+}
 
 PictureButton* MainWindow::button(int command_id) const {
   const auto it = buttons_.find(command_id);
@@ -124,6 +145,7 @@ MainWindow::StartResult MainWindow::Start(std::string_view app_data_folder,
   if (!FileOpensForReading(paths_.InventoryPath)) return StartResult::kRefused;
   CopySpecimenPageIfMissing(working_folder, paths_.SpecimenPagePath);
   LoadSettings(settings_, paths_.SettingsPath);
+  status_ = UploadStatus(LoadPassState(paths_.StatePath));
   WriteStartBanner(log_, settings_.UploadInterval);
   if (settings_.UploadInterval > 0) upload_timer_.start(UploadPeriod(settings_.UploadInterval));
   if (settings_.HelpShown == 0) {
@@ -175,65 +197,28 @@ void MainWindow::OnUploadTimer() {
 }
 
 void MainWindow::RunPass(bool timed) {
-  status_.PassStarted();
-  emit uploadStatusChanged();
-  PassEnd end;
-  end.timed = timed;
-  end.uploaded = settings_.LocalOnly == 0;
-  end.ok = UploadRun(settings_, paths_, log_, uploader_);
-  if (!end.ok && LastEntryIs(kPassSkippedMessage)) {
-    status_.PassSkipped();
+  pass_timed_ = timed;
+  UploadRun(settings_, paths_, log_, uploader_);
+}
+
+void MainWindow::OnPassEvent(PassEvent event, const PassState& state) {
+  if (event == PassEvent::kStarted) {
+    status_.PassStarted(pass_timed_);
     emit uploadStatusChanged();
     return;
   }
-  if (end.ok) {
-    // What the pass wrote: the export file, made from the working copy.
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(ExportFilePath(paths_.DataFolder, settings_), ec);
-    end.bytes = ec ? 0 : size;
-    end.items = LiveItemCount(paths_.WorkingCopyPath).value_or(0);
-  }
-  if (end.ok && end.uploaded) {
-    // The transfer runs on the uploader's thread; its end is watched for.
-    awaited_ = end;
-    transfer_watch_.start();
-    return;
-  }
-  end.at = CurrentLocalDateTime();
-  EndPass(end);
-}
-
-bool MainWindow::LastEntryIs(std::u16string_view message) const {
-  // An entry is its time-stamp line, the message and a blank line.
-  const int count = log_.LineCount();
-  bool found = false;
-  log_.VisitLines(count - 2, count - 1, [&](int, std::u16string_view line) { found = line == message; });
-  return found;
-}
-
-void MainWindow::WatchTransfer() {
-  if (!awaited_ || !uploader_.WaitIdle(std::chrono::milliseconds(0))) return;
-  transfer_watch_.stop();
-  PassEnd end = *awaited_;
-  awaited_.reset();
-  end.ok = uploader_.LastTransferSucceeded();
-  end.at = CurrentLocalDateTime();
-  EndPass(end);
-}
-
-void MainWindow::EndPass(PassEnd end) {
-  const UploadStatus::Notice notice = status_.PassEnded(end);
+  const UploadStatus::Notice notice = status_.PassEnded(state);
   emit uploadStatusChanged();
   if (notice == UploadStatus::Notice::kNone) return;
-  const NoticeText text = status_.Text(notice);
+  const NoticeText text = status_.Text(notice, LocalTimeText);
   emit uploadNotice(QString::fromStdU16String(text.summary), QString::fromStdU16String(text.body));
 }
 
 QString MainWindow::UploadSummary() const {
-  std::optional<LocalDateTime> next;
+  std::optional<std::int64_t> next;
   if (settings_.UploadInterval > 0 && upload_timer_.isActive())
-    next = LocalTimeIn(upload_timer_.remainingTime());
-  return QString::fromStdU16String(status_.Summary(next));
+    next = QDateTime::currentSecsSinceEpoch() + upload_timer_.remainingTime() / 1000;
+  return QString::fromStdU16String(status_.Summary(next, LocalTimeText));
 }
 
 void MainWindow::BringToFront() {

@@ -6,6 +6,8 @@
 #include <QPixmap>
 #include <QTimer>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,12 +79,15 @@ class MainWindow : public QMainWindow {
   void ConfigurationCommand();
   // Runs one pass; `timed` when the timer started it.
   void RunPass(bool timed);
-  // Asked while a transfer is under way: reports its end once the uploader
-  // is idle.
-  void WatchTransfer();
-  void EndPass(PassEnd end);
-  // True when the log's last entry holds `message`.
-  bool LastEntryIs(std::u16string_view message) const;
+  // A pass of this window started or ended (on the window thread).
+  void OnPassEvent(PassEvent event, const PassState& state);
+
+  // Where the uploader's thread finds the window for its reports; the
+  // window leaves it when it goes.
+  struct PassRelay {
+    std::mutex mutex;
+    MainWindow* window = nullptr;
+  };
 
   SettingsBlock& settings_;
   SessionLog& log_;
@@ -96,8 +101,8 @@ class MainWindow : public QMainWindow {
   std::map<int, PictureButton*> buttons_;
   QTimer upload_timer_;
   UploadStatus status_;
-  std::optional<PassEnd> awaited_;  // the pass whose transfer is under way
-  QTimer transfer_watch_;
+  bool pass_timed_ = false;  // how the latest pass was started
+  std::shared_ptr<PassRelay> pass_relay_ = std::make_shared<PassRelay>();
 };
 
 }  // namespace ravelin
