@@ -159,7 +159,18 @@ TEST_F(SecureTransfer, PlainFtpIsActiveWithoutSettingsAndPassiveWhenAsked) {
   commands = server.Commands();
   EXPECT_EQ(Count(commands, "PORT"), 1u);  // still only the first transfer's
   EXPECT_EQ(Count(commands, "EPSV"), 1u);
+  EXPECT_EQ(Count(commands, "PASV"), 0u);
   EXPECT_TRUE(ReadFile(server.upload_folder() + "/inventor.xml") == f.content);
+
+  // A server that does not know EPSV is asked with PASV.
+  TlsFtpServer old_server(Tls::kNone, "EPSV");
+  f.job.FtpServer = old_server.address();
+  EXPECT_EQ(f.Run(), TransferOutcome::kComplete);
+  commands = old_server.Commands();
+  EXPECT_EQ(Count(commands, "EPSV"), 1u);
+  EXPECT_EQ(Count(commands, "PASV"), 1u);
+  EXPECT_EQ(Count(commands, "PORT"), 0u);
+  EXPECT_TRUE(ReadFile(old_server.upload_folder() + "/inventor.xml") == f.content);
 }
 
 TEST_F(SecureTransfer, PublishByRenameStoresTheTemporaryNameThenRenamesIt) {
