@@ -56,7 +56,10 @@ std::string TemporaryName(std::string_view name, const std::string& suffix) {
     while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
     name = name.substr(0, cut);
   }
-  return "." + std::string(name) + suffix;
+  std::string temp = ".";
+  temp.append(name);
+  temp.append(suffix);
+  return temp;
 }
 
 // The process id in a temporary file's name, or 0 when the name is not one of
