@@ -73,6 +73,9 @@ std::size_t ReadFully(const File& file, void* buffer, std::size_t size, bool* fa
 // input/output error).
 bool WriteFully(const File& file, const void* data, std::size_t size);
 
+// Moves the file's position back to its start; false when it cannot.
+bool Rewind(const File& file);
+
 // What tells one state of a file's content from another: its size and its
 // modification and change times. A file rewritten in place changes at least
 // one of them.

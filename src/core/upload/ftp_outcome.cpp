@@ -58,16 +58,73 @@ long FailureNumber(const ExchangeResult& result) {
 
 }  // namespace
 
-Verdict ClassifyOutcome(const ExchangeResult& result, bool store, bool directory_withheld) {
+Verdict ClassifyOutcome(const ExchangeResult& result, bool store, bool directory_withheld,
+                        const ConnectionSettings& connection) {
   const bool ok = result.curl_result == CURLE_OK;
-  if (!ok && result.step == Step::kConnect) return {TransferOutcome::kConnectFailed, FailureNumber(result)};
+  const bool tls = connection.protocol == Protocol::kFtps || connection.protocol == Protocol::kFtpsImplicit;
+  const bool sftp = connection.protocol == Protocol::kSftp;
+  if (!ok && result.step == Step::kConnect) {
+    // The secure connection's own refusals, each with its own record; none of
+    // them lets the login through, so nothing was sent.
+    if (result.stop == StopReason::kNone && tls) {
+      switch (result.curl_result) {
+        case CURLE_USE_SSL_FAILED:
+          return {TransferOutcome::kTlsRefused};
+        case CURLE_SSL_CONNECT_ERROR:
+          return {TransferOutcome::kTlsFailed};
+        case CURLE_PEER_FAILED_VERIFICATION:
+          return {TransferOutcome::kCertificateRefused};
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+          return {TransferOutcome::kPinMismatch};
+        default:
+          break;
+      }
+    }
+    if (result.stop == StopReason::kNone && sftp && result.curl_result == CURLE_PEER_FAILED_VERIFICATION)
+      return {TransferOutcome::kHostKeyChanged};
+    return {TransferOutcome::kConnectFailed, FailureNumber(result)};
+  }
   if (directory_withheld)
     return {TransferOutcome::kDirectoryFailed, ok ? kCwdRefusedReply : FailureNumber(result)};
-  if (!ok && result.step == Step::kDirectory)
+  // SFTP has no directory change of its own: a folder that is not there shows
+  // when the file in it is opened (78), or when its existence is asked (21).
+  // Any other failure there is one of the store.
+  const bool sftp_folder_missing =
+      result.curl_result == CURLE_REMOTE_FILE_NOT_FOUND || result.curl_result == CURLE_QUOTE_ERROR;
+  if (!ok && result.step == Step::kDirectory && (!sftp || sftp_folder_missing))
     return {TransferOutcome::kDirectoryFailed,
             result.directory_reply >= 400 ? result.directory_reply : FailureNumber(result)};
   if (ok && store) return {TransferOutcome::kComplete};
+  // The rename commands run after the store: a refusal of one of them is the
+  // only way to a quote error there.
+  if (store && connection.publish == PublishMode::kRename && result.stop == StopReason::kNone &&
+      result.curl_result == CURLE_QUOTE_ERROR)
+    return {TransferOutcome::kRenameRefused};
   return {TransferOutcome::kFailed};
+}
+
+std::u16string_view OutcomeMessage(TransferOutcome outcome) {
+  switch (outcome) {
+    case TransferOutcome::kUnchanged:
+      return u"Export file unchanged since the last upload: nothing sent.";
+    case TransferOutcome::kActiveTlsUnavailable:
+      return u"Active mode FTPS needs libcurl 7.89 or later: set data_connection = passive";
+    case TransferOutcome::kTlsRefused:
+      return u"The server refused TLS (AUTH TLS): nothing sent";
+    case TransferOutcome::kTlsFailed:
+      return u"TLS connection to the server failed: nothing sent";
+    case TransferOutcome::kCertificateRefused:
+      return u"The server's TLS certificate was refused: nothing sent";
+    case TransferOutcome::kPinMismatch:
+      return u"The server's TLS key does not match tls_pinned_key: nothing sent";
+    case TransferOutcome::kHostKeyChanged:
+      return u"The SFTP server's host key has changed: connection refused, nothing sent";
+    case TransferOutcome::kRenameRefused:
+      return u"The server refused to rename the uploaded file into place";
+    default:
+      break;
+  }
+  return {};
 }
 
 void LogVerdict(SessionLog& log, const Verdict& verdict, std::u16string_view directory) {
@@ -95,6 +152,9 @@ void LogVerdict(SessionLog& log, const Verdict& verdict, std::u16string_view dir
       break;
     case TransferOutcome::kFailed:
       log.LogTransferEntry(u"Transfer failed.");
+      break;
+    default:
+      log.LogTransferEntry(OutcomeMessage(verdict.outcome));
       break;
   }
 }

@@ -34,8 +34,14 @@ struct Verdict {
 };
 
 // `store`: the exchange sent the export file. `directory_withheld`: the
-// directory text was never sent, since it holds a line break.
-Verdict ClassifyOutcome(const ExchangeResult& result, bool store, bool directory_withheld);
+// directory text was never sent, since it holds a line break. `connection`:
+// the protocol and publish mode the exchange used.
+Verdict ClassifyOutcome(const ExchangeResult& result, bool store, bool directory_withheld,
+                        const ConnectionSettings& connection = {});
+
+// The message of the outcomes that have one line of their own without a
+// number (the records of the secure connection and publish settings).
+std::u16string_view OutcomeMessage(TransferOutcome outcome);
 
 // Writes the record of `verdict`; `directory` is RemoteDirectory as stored.
 void LogVerdict(SessionLog& log, const Verdict& verdict, std::u16string_view directory);

@@ -1,14 +1,16 @@
 #include "core/upload/ftp_transfer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <optional>
 
 #include <curl/curl.h>
 
 #include "core/common/utf.h"
+#include "core/log/session_log.h"
+#include "core/platform/file.h"
 #include "core/upload/ftp_outcome.h"
 #include "core/upload/ftp_session.h"
+#include "core/upload/transfer_steps.h"
+#include "core/upload/upload_record.h"
 
 namespace ravelin {
 
@@ -20,6 +22,7 @@ TransferJob MakeTransferJob(const SettingsBlock& settings, const Paths& paths) {
   job.RemoteDirectory = SlotText(settings.RemoteDirectory);
   job.UploadFileName = SlotText(settings.UploadFileName);
   job.ExportPath = ExportFilePath(paths.DataFolder, settings);
+  job.Options.data_folder = paths.DataFolder;
   return job;
 }
 
@@ -41,62 +44,26 @@ void TransferAbort::Detach() {
   context_ = nullptr;
 }
 
-namespace {
-
 bool HasLineBreak(std::u16string_view text) {
   return text.find_first_of(u"\r\n") != std::u16string_view::npos;
 }
 
-// The export file, opened once when the transfer starts: a pass that replaces
-// it meanwhile (by rename) leaves this transfer sending the complete older
-// file. Anything but a regular file counts as missing.
-class ExportFile {
- public:
-  explicit ExportFile(const TransferJob& job) {
-    // A name with a line break would end the STOR command early.
-    if (HasLineBreak(job.UploadFileName)) return;
-    fd_ = ::open(job.ExportPath.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
-      ::close(fd_);
-      fd_ = -1;
-    }
-  }
-  ~ExportFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  ExportFile(const ExportFile&) = delete;
-  ExportFile& operator=(const ExportFile&) = delete;
+platform::File OpenExportFile(const TransferJob& job) {
+  if (HasLineBreak(job.UploadFileName)) return {};
+  return platform::OpenRegularFileForReading(job.ExportPath);
+}
 
-  int fd() const { return fd_; }
-
- private:
-  int fd_ = -1;
-};
-
-}  // namespace
-
-TransferOutcome FtpTransfer(const TransferJob& job, SessionLog& log, const TransferTimeouts& timeouts,
-                            TransferAbort* abort) {
-  FtpSession session(timeouts, abort);
-  const auto finish = [&](const Verdict& verdict) {
-    LogVerdict(log, verdict, job.RemoteDirectory);
-    return verdict.outcome;
-  };
-  if (!session.ready()) return finish({TransferOutcome::kSessionFailed, CURLE_FAILED_INIT});
-  if (job.FtpServer.empty()) return finish({TransferOutcome::kNoServer});
+std::optional<Verdict> CheckJob(const TransferJob& job) {
+  if (job.FtpServer.empty()) return Verdict{TransferOutcome::kNoServer};
   // A line break in a text sent on the control connection would end the
   // command early and let the rest of the text run as a command of its own.
   if (HasLineBreak(job.FtpUserName) || HasLineBreak(job.FtpPassword))
-    return finish({TransferOutcome::kConnectFailed, CURLE_LOGIN_DENIED});
+    return Verdict{TransferOutcome::kConnectFailed, CURLE_LOGIN_DENIED};
+  if (ActiveTlsUnsupported(job.Options.connection)) return Verdict{TransferOutcome::kActiveTlsUnavailable};
+  return std::nullopt;
+}
 
-  const ExportFile file(job);
-  const bool directory_withheld = HasLineBreak(job.RemoteDirectory);
-  // Without a file to send (or with a directory that must not be sent) the
-  // exchange stops after the login and the directory change: no STOR is sent,
-  // so the remote file is never replaced by an empty or partial one.
-  const bool store = file.fd() >= 0 && !directory_withheld;
-
+FtpRequest MakeRequest(const TransferJob& job, const platform::File* file, bool directory_withheld) {
   FtpRequest request;
   request.server = Utf16ToUtf8(job.FtpServer);
   request.user = Utf16ToUtf8(job.FtpUserName);
@@ -104,16 +71,80 @@ TransferOutcome FtpTransfer(const TransferJob& job, SessionLog& log, const Trans
   if (!directory_withheld) request.directory = Utf16ToUtf8(job.RemoteDirectory);
   request.remote_name = Utf16ToUtf8(job.UploadFileName);
   request.options = job.Options;
-  if (store) request.local_fd = file.fd();
-  switch (session.Prepare(request)) {
-    case Preparation::kReady:
-      break;
-    case Preparation::kNoSession:
-      return finish({TransferOutcome::kSessionFailed, CURLE_FAILED_INIT});
-    case Preparation::kBadServer:
-      return finish({TransferOutcome::kConnectFailed, CURLE_COULDNT_RESOLVE_HOST});
+  if (!directory_withheld && file != nullptr && file->is_open()) request.local_file = file;
+  return request;
+}
+
+Verdict PreparationFailure(Preparation preparation) {
+  return preparation == Preparation::kBadServer
+             ? Verdict{TransferOutcome::kConnectFailed, CURLE_COULDNT_RESOLVE_HOST}
+             : Verdict{TransferOutcome::kSessionFailed, CURLE_FAILED_INIT};
+}
+
+namespace {
+
+// What the upload record names as the place of an upload: the same text for
+// the same protocol, account, server, folder and file name.
+std::string UploadTarget(const TransferJob& job) {
+  return std::string(ProtocolValue(job.Options.connection.protocol)) + "://" + Utf16ToUtf8(job.FtpUserName) +
+         "@" + Utf16ToUtf8(job.FtpServer) + " dir=" + Utf16ToUtf8(job.RemoteDirectory) +
+         " name=" + Utf16ToUtf8(job.UploadFileName);
+}
+
+// Trust on first use: the fingerprint of the first SFTP server that accepted
+// the login goes into ravelin.conf; from then on another key is refused.
+void RecordHostKey(const TransferJob& job, const FtpSession& session, SessionLog& log) {
+  const std::string& fingerprint = session.first_use_host_key();
+  if (fingerprint.empty() || !session.logged_in() || job.Options.data_folder.empty()) return;
+  if (RecordSshHostKey(JoinPath(job.Options.data_folder, kConnectionFileName), fingerprint)) {
+    log.LogTransferEntry(Utf8ToUtf16("SFTP host key recorded: SHA256:" + fingerprint));
+  } else {
+    log.LogTransferEntry(u"Unable to record the SFTP host key in ravelin.conf");
   }
-  return finish(ClassifyOutcome(session.Run(), store, directory_withheld));
+}
+
+}  // namespace
+
+TransferOutcome FtpTransfer(const TransferJob& job, SessionLog& log, const TransferTimeouts& timeouts,
+                            TransferAbort* abort) {
+  const auto finish = [&](const Verdict& verdict) {
+    LogVerdict(log, verdict, job.RemoteDirectory);
+    return verdict.outcome;
+  };
+  FtpSession session(timeouts, abort);
+  if (!session.ready()) return finish(PreparationFailure(Preparation::kNoSession));
+  if (const auto refusal = CheckJob(job)) return finish(*refusal);
+
+  const platform::File file = OpenExportFile(job);
+  const bool directory_withheld = HasLineBreak(job.RemoteDirectory);
+  const FtpRequest request = MakeRequest(job, &file, directory_withheld);
+  const bool store = request.local_file != nullptr;
+
+  // skip_unchanged: the same bytes as the last upload to the same place are
+  // not sent again. The record goes before anything is sent and comes back
+  // only when the server has the whole file, so a failed upload is never
+  // taken for the file the server holds.
+  const ConnectionSettings& connection = job.Options.connection;
+  std::optional<UploadRecord> fingerprint;
+  const bool keep_record = connection.skip_unchanged && store && !job.Options.data_folder.empty();
+  if (keep_record) {
+    fingerprint = FingerprintOpenFile(file);
+    if (fingerprint) {
+      fingerprint->target = UploadTarget(job);
+      if (ReadUploadRecord(job.Options.data_folder) == fingerprint)
+        return finish({TransferOutcome::kUnchanged});
+    }
+    ForgetUploadRecord(job.Options.data_folder);
+  }
+
+  if (const Preparation p = session.Prepare(request); p != Preparation::kReady)
+    return finish(PreparationFailure(p));
+  const ExchangeResult result = session.Run();
+  RecordHostKey(job, session, log);
+  const TransferOutcome outcome = finish(ClassifyOutcome(result, store, directory_withheld, connection));
+  if (outcome == TransferOutcome::kComplete && keep_record && fingerprint)
+    WriteUploadRecord(job.Options.data_folder, *fingerprint);
+  return outcome;
 }
 
 }  // namespace ravelin

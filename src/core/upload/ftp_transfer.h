@@ -55,7 +55,21 @@ enum class TransferOutcome {
   kDirectoryFailed,  // "Unable to set directory to %s", "Reported error %ld"
   kComplete,         // "Transfer complete."
   kFailed,           // "Transfer failed."
+  // With the connection settings of ravelin.conf:
+  kUnchanged,             // "Export file unchanged since the last upload: nothing sent." (a success)
+  kActiveTlsUnavailable,  // active-mode FTPS on a libcurl that cannot do it; nothing sent
+  kTlsRefused,            // the server refused AUTH TLS
+  kTlsFailed,             // the TLS handshake failed
+  kCertificateRefused,    // the server's certificate is not valid for it
+  kPinMismatch,           // the server's key is not the pinned one
+  kHostKeyChanged,        // the SFTP server's host key is not the recorded one
+  kRenameRefused,         // stored under the temporary name, but not renamed
 };
+
+// True for the outcomes after which the server holds the export file.
+inline bool Succeeded(TransferOutcome outcome) {
+  return outcome == TransferOutcome::kComplete || outcome == TransferOutcome::kUnchanged;
+}
 
 // Runs one transfer on the calling thread and writes its record into `log`.
 // `abort` may be null; a requested abort ends the transfer as a failure of

@@ -92,6 +92,8 @@ bool WriteFully(const File& file, const void* data, std::size_t size) {
   return true;
 }
 
+bool Rewind(const File& file) { return ::lseek(file.native(), 0, SEEK_SET) == 0; }
+
 bool GetFileStamp(const File& file, FileStamp& stamp) {
   struct stat st {};
   if (::fstat(file.native(), &st) != 0) return false;
