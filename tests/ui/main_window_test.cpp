@@ -266,6 +266,8 @@ void MainWindowTest::SelectionDialogsOpenAndChangeNothingHere_data() {
                                    << "XML tag field output names";
   QTest::newRow("tag names, button, Defaults") << kCmdTagNames << true << "Defaults"
                                                << "XML tag field output names";
+  QTest::newRow("connection, menu") << kCmdConnection << false << "Cancel"
+                                    << "Connection";
 }
 
 void MainWindowTest::SelectionDialogsOpenAndChangeNothingHere() {

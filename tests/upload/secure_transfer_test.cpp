@@ -4,6 +4,8 @@
 // root, as the tests do.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -57,9 +59,18 @@ std::size_t Count(const Lines& commands, std::string_view prefix) {
                                                 [&](const std::string& c) { return c.starts_with(prefix); }));
 }
 
+// The servers run as root (vsftpd's anonymous upload account, a throw-away
+// account for sshd); elsewhere the tests say so and are skipped.
+class SecureTransfer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "vsftpd and sshd test servers need root";
+  }
+};
+
 bool CurlDoesActiveTls() { return curl_version_info(CURLVERSION_NOW)->version_num >= 0x075900; }
 
-TEST(SecureTransfer, FtpsExplicitAndImplicitStoreOverProtectedPassiveConnections) {
+TEST_F(SecureTransfer, FtpsExplicitAndImplicitStoreOverProtectedPassiveConnections) {
   for (const auto& [tls, protocol] :
        {std::pair{Tls::kExplicit, Protocol::kFtps}, std::pair{Tls::kImplicit, Protocol::kFtpsImplicit}}) {
     SCOPED_TRACE(std::string(ProtocolValue(protocol)));
@@ -79,7 +90,7 @@ TEST(SecureTransfer, FtpsExplicitAndImplicitStoreOverProtectedPassiveConnections
   }
 }
 
-TEST(SecureTransfer, FtpsRefusalsSendNothing) {
+TEST_F(SecureTransfer, FtpsRefusalsSendNothing) {
   struct Case {
     const char* name;
     Tls tls;
@@ -119,7 +130,7 @@ TEST(SecureTransfer, FtpsRefusalsSendNothing) {
   }
 }
 
-TEST(SecureTransfer, ActiveFtpsFailsAtOnceWhereLibcurlCannotDoIt) {
+TEST_F(SecureTransfer, ActiveFtpsFailsAtOnceWhereLibcurlCannotDoIt) {
   TlsFtpServer server;
   FtpsFixture f(server, Protocol::kFtps);
   f.job.Options.connection.data_connection = DataConnection::kActive;
@@ -134,7 +145,7 @@ TEST(SecureTransfer, ActiveFtpsFailsAtOnceWhereLibcurlCannotDoIt) {
   EXPECT_TRUE(server.Commands().empty());  // not even a connection
 }
 
-TEST(SecureTransfer, PlainFtpIsActiveWithoutSettingsAndPassiveWhenAsked) {
+TEST_F(SecureTransfer, PlainFtpIsActiveWithoutSettingsAndPassiveWhenAsked) {
   TlsFtpServer server(Tls::kNone);
   FtpsFixture f(server, Protocol::kFtp);
   f.job.Options.connection = ConnectionSettings{};  // as without ravelin.conf
@@ -151,7 +162,7 @@ TEST(SecureTransfer, PlainFtpIsActiveWithoutSettingsAndPassiveWhenAsked) {
   EXPECT_TRUE(ReadFile(server.upload_folder() + "/inventor.xml") == f.content);
 }
 
-TEST(SecureTransfer, PublishByRenameStoresTheTemporaryNameThenRenamesIt) {
+TEST_F(SecureTransfer, PublishByRenameStoresTheTemporaryNameThenRenamesIt) {
   TlsFtpServer server;
   const std::string target = server.upload_folder() + "/inventor.xml";
   FtpsFixture f(server, Protocol::kFtps);
@@ -171,7 +182,7 @@ TEST(SecureTransfer, PublishByRenameStoresTheTemporaryNameThenRenamesIt) {
   EXPECT_EQ(Count(commands, "STOR inventor.xml"), 0u);
 }
 
-TEST(SecureTransfer, RefusedRenameFailsThePassAndKeepsThePreviousFile) {
+TEST_F(SecureTransfer, RefusedRenameFailsThePassAndKeepsThePreviousFile) {
   TlsFtpServer server(Tls::kNone, "RNTO");
   const std::string target = server.upload_folder() + "/inventor.xml";
   WriteFile(target, "the previous export");
@@ -183,7 +194,7 @@ TEST(SecureTransfer, RefusedRenameFailsThePassAndKeepsThePreviousFile) {
   EXPECT_EQ(Count(server.Commands(), "RNTO"), 1u);
 }
 
-TEST(SecureTransfer, SkipUnchangedSendsNothingUntilTheExportChanges) {
+TEST_F(SecureTransfer, SkipUnchangedSendsNothingUntilTheExportChanges) {
   TlsFtpServer server(Tls::kNone);
   FtpsFixture f(server, Protocol::kFtp);
   f.job.Options.connection.skip_unchanged = true;
@@ -251,7 +262,7 @@ std::size_t Logins(const SftpServer& server) {
   return n;
 }
 
-TEST(SecureTransfer, SftpTrustsTheFirstHostKeyAndRefusesAnotherOne) {
+TEST_F(SecureTransfer, SftpTrustsTheFirstHostKeyAndRefusesAnotherOne) {
   SftpServer server;
   SftpFixture f(server);
   f.job.RemoteDirectory = u"sub";  // relative to the login folder
@@ -284,7 +295,7 @@ TEST(SecureTransfer, SftpTrustsTheFirstHostKeyAndRefusesAnotherOne) {
   EXPECT_EQ(LoadConnectionSettings(f.conf).settings.ssh_host_key_sha256, fingerprint);  // kept
 }
 
-TEST(SecureTransfer, SftpFoldersAccountsAndRename) {
+TEST_F(SecureTransfer, SftpFoldersAccountsAndRename) {
   SftpServer server;
   SftpFixture f(server);
   WriteFile(f.conf, "protocol = sftp\nssh_host_key_sha256 = SHA256:" + server.HostKeyFingerprint() + "\n");
@@ -321,7 +332,7 @@ TEST(SecureTransfer, SftpFoldersAccountsAndRename) {
   EXPECT_EQ(LogLines(f.log).end()[-2], "Internet ftp connect error 67");
 }
 
-TEST(SecureTransfer, TestConnectionLogsInAndChangesDirectoryOnly) {
+TEST_F(SecureTransfer, TestConnectionLogsInAndChangesDirectoryOnly) {
   TlsFtpServer ftps;
   FtpsFixture f(ftps, Protocol::kFtps);
   ConnectionCheck check = TestConnection(f.job, testing::kShortTimeouts, nullptr);
@@ -362,7 +373,7 @@ struct Shop : testing::TempDataFolder {
   SessionLog log;
 };
 
-TEST(SecureTransfer, EveryUploadPassReadsRavelinConfBeforeAnythingIsWritten) {
+TEST_F(SecureTransfer, EveryUploadPassReadsRavelinConfBeforeAnythingIsWritten) {
   TlsFtpServer server;
   Shop shop;
   Uploader uploader(shop.log, testing::kShortTimeouts);
@@ -391,7 +402,7 @@ TEST(SecureTransfer, EveryUploadPassReadsRavelinConfBeforeAnythingIsWritten) {
   EXPECT_EQ(Count(server.Commands(), "PROT P"), 1u);
 }
 
-TEST(SecureTransfer, RavelinPassUploadsBySftpAndRecordsTheHostKey) {
+TEST_F(SecureTransfer, RavelinPassUploadsBySftpAndRecordsTheHostKey) {
   SftpServer server;
   Shop shop;
   shop.SetFtpAccount(server.address(), Utf8ToUtf16(server.user()), Utf8ToUtf16(server.password()));

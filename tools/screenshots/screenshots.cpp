@@ -1,7 +1,8 @@
 // Saves pictures of the real windows into the folder given as the argument:
-// screenshot-main.png (the main window after a pass), screenshot-about.png and
+// screenshot-main.png (the main window after a pass), screenshot-about.png,
 // the three settings dialogs (screenshot-configuration.png,
-// screenshot-selection.png, screenshot-tagnames.png). The window works on a
+// screenshot-selection.png, screenshot-tagnames.png) and the Connection
+// dialog (screenshot-connection.png). The window works on a
 // temporary data folder with a small inventory in local-only mode, so its log
 // shows what a shop owner sees after a manual upload. Runs on any Qt platform,
 // the offscreen one included.
@@ -34,6 +35,7 @@
 #include "ui/app/tray_icon.h"
 #include "ui/settings/about_dialog.h"
 #include "ui/settings/configuration_dialog.h"
+#include "ui/settings/connection_dialog.h"
 #include "ui/settings/field_selection_dialog.h"
 #include "ui/settings/tag_names_dialog.h"
 
@@ -125,6 +127,13 @@ int Run(const QDir& folder) {
   {
     TagNamesDialog dialog(nullptr, *dialog_settings);
     ok = Save(dialog, folder, "screenshot-tagnames.png") && ok;
+  }
+  {
+    testing::TempDir conf_folder;
+    testing::WriteFile(conf_folder / "ravelin.conf",
+                       "protocol = ftps\npublish = rename\nskip_unchanged = yes\n");
+    ConnectionDialog dialog(nullptr, conf_folder / "ravelin.conf", {});
+    ok = Save(dialog, folder, "screenshot-connection.png") && ok;
   }
   return ok ? 0 : 1;
 }

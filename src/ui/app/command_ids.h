@@ -12,5 +12,8 @@ inline constexpr int kCmdFieldSelection = 113;
 inline constexpr int kCmdConfiguration = 32771;
 inline constexpr int kCmdTagNames = 32774;
 inline constexpr int kCmdHelp = 32775;
+// The last entry of the Configuration menu: the connection settings
+// (ravelin.conf), which have no picture button.
+inline constexpr int kCmdConnection = 32776;
 
 }  // namespace ravelin

@@ -25,6 +25,7 @@ constexpr MenuEntry kMenuEntries[] = {
     {"Configuration", "Configuration", kCmdConfiguration},
     {"Configuration", "XML field selection", kCmdFieldSelection},
     {"Configuration", "XML tag names", kCmdTagNames},
+    {"Configuration", "Connection", kCmdConnection},
     {"&Help", "Help", kCmdHelp},
     {"&Help", "&About ...", kCmdAbout},
 };

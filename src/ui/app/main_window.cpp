@@ -24,6 +24,7 @@
 #include "ui/resources/image_resources.h"
 #include "ui/settings/about_dialog.h"
 #include "ui/settings/configuration_dialog.h"
+#include "ui/settings/connection_dialog.h"
 #include "ui/settings/dialog_controls.h"
 #include "ui/settings/field_selection_dialog.h"
 #include "ui/settings/tag_names_dialog.h"
@@ -176,6 +177,9 @@ void MainWindow::Command(int command_id) {
       break;
     case kCmdTagNames:
       RunTagNamesDialog(this, settings_);
+      break;
+    case kCmdConnection:
+      RunConnectionDialog(this, settings_, paths_);
       break;
     case kCmdHelp:
       ShowHelpBook();

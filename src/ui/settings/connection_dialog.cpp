@@ -51,10 +51,9 @@ ConnectionDialog::ConnectionDialog(QWidget* owner, std::string conf_path, Connec
                   {{DataConnectionValue(DataConnection::kPassive), "passive (EPSV, then PASV)"},
                    {DataConnectionValue(DataConnection::kActive), "active (PORT)"}});
   AddLabel(*this, QStringLiteral("Publish"), 7, 58, 60, 8);
-  publish_ =
-      AddList(*this, kPublish, 72, 56, 181,
-              {{PublishValue(PublishMode::kDirect), "direct (store under the file name)"},
-               {PublishValue(PublishMode::kRename), "rename (store under a temporary name, then rename)"}});
+  publish_ = AddList(*this, kPublish, 72, 56, 181,
+                     {{PublishValue(PublishMode::kDirect), "direct (store under the file name)"},
+                      {PublishValue(PublishMode::kRename), "rename (temporary name, then rename)"}});
   skip_ = AddCheckBox(*this, kSkipUnchanged, QStringLiteral("Skip the upload when the file is unchanged"), 7,
                       75, 246, 10);
 
@@ -74,8 +73,8 @@ ConnectionDialog::ConnectionDialog(QWidget* owner, std::string conf_path, Connec
   result_ = AddLabel(*this, QString(), 72, 171, 181, 26, Qt::AlignLeft, true);
   SetControlId(*result_, kResult);
 
-  QPushButton* ok = AddPushButton(*this, 1, QStringLiteral("OK"), 150, 205, 50, 14, true);
-  QPushButton* cancel = AddPushButton(*this, 2, QStringLiteral("Cancel"), 203, 205, 50, 14);
+  QPushButton* ok = AddPushButton(*this, kIdOk, QStringLiteral("OK"), 150, 205, 50, 14, true);
+  QPushButton* cancel = AddPushButton(*this, kIdCancel, QStringLiteral("Cancel"), 203, 205, 50, 14);
   ChainTabOrder({protocol_, data_, publish_, skip_, verify_, pin_, host_key_, test_, ok, cancel});
 
   connect(ok, &QPushButton::clicked, this, &ConnectionDialog::accept);
@@ -207,12 +206,12 @@ void ConnectionDialog::accept() {
     return;
   }
   StopTest();
-  done(1);
+  done(kIdOk);
 }
 
 void ConnectionDialog::reject() {
   StopTest();
-  done(2);
+  done(kIdCancel);
 }
 
 ConnectionTester MakeConnectionTester(const SettingsBlock& settings, const Paths& paths) {
