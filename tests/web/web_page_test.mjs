@@ -9,12 +9,13 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { createRequire } from "node:module";
 import fs from "node:fs";
 import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
+
+import { launchLocalBrowser } from "./browser.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
@@ -29,21 +30,6 @@ const pageSource = argument("--page");
 const workDir = argument("--work");
 
 // ---- playwright-core, installed into the build tree from the lock file ------
-
-function loadPlaywright() {
-  const npmDir = path.join(workDir, "npm");
-  fs.mkdirSync(npmDir, { recursive: true });
-  const lock = fs.readFileSync(path.join(here, "package-lock.json"), "utf8");
-  const wanted = JSON.parse(lock).packages["node_modules/playwright-core"].version;
-  const installed = path.join(npmDir, "node_modules", "playwright-core", "package.json");
-  const have = fs.existsSync(installed) ? JSON.parse(fs.readFileSync(installed, "utf8")).version : null;
-  if (have !== wanted) {
-    fs.copyFileSync(path.join(here, "package.json"), path.join(npmDir, "package.json"));
-    fs.writeFileSync(path.join(npmDir, "package-lock.json"), lock);
-    execFileSync("npm", ["ci", "--no-audit", "--no-fund", "--ignore-scripts"], { cwd: npmDir, stdio: "inherit" });
-  }
-  return createRequire(path.join(npmDir, "package.json"))("playwright-core");
-}
 
 // ---- Inventory and settings files -----------------------------------------
 
@@ -170,7 +156,6 @@ function serve(root) {
 }
 
 before(async () => {
-  const { chromium } = loadPlaywright();
   tmp = fs.mkdtempSync(path.join(os.tmpdir(), "ravelin-web-"));
   folder = path.join(tmp, "config", "Quillet", "Tillbook");
   fs.mkdirSync(folder, { recursive: true });
@@ -201,18 +186,10 @@ before(async () => {
   server = await serve(folder);
   baseUrl = `http://127.0.0.1:${server.address().port}/`;
 
-  context = await chromium.launchPersistentContext(path.join(tmp, "profile"), {
-    executablePath: "/usr/bin/chromium",
-    headless: true,
-    locale: "en-US",
-    args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-           "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-  });
-  await context.route("**/*", (route) => {
-    const url = new URL(route.request().url());
-    if (url.protocol === "file:" || url.hostname === "127.0.0.1") return route.continue();
-    foreignRequests.push(url.href);
-    return route.abort();
+  context = await launchLocalBrowser({
+    npmDir: path.join(workDir, "npm"),
+    profile: path.join(tmp, "profile"),
+    onForeignRequest: (href) => foreignRequests.push(href),
   });
 });
 

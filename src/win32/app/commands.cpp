@@ -3,8 +3,8 @@
 #include "core/app/start_banner.h"
 #include "core/settings/settings_block.h"
 #include "core/upload/upload_run.h"
-#include "win32/app/app_state.h"
 #include "win32/app/help_launcher.h"
+#include "win32/app_state.h"
 #include "win32/resource_ids.h"
 #include "win32/settings/dialogs.h"
 

@@ -8,12 +8,12 @@
 #include "core/settings/configuration_rules.h"
 #include "core/settings/settings_block.h"
 #include "core/upload/upload_run.h"
-#include "win32/app/app_state.h"
 #include "win32/app/commands.h"
 #include "win32/app/help_launcher.h"
-#include "win32/app/wide_text.h"
+#include "win32/app_state.h"
 #include "win32/log/log_view.h"
 #include "win32/resource_ids.h"
+#include "win32/wide_text.h"
 
 namespace ravelin::win32 {
 namespace {

@@ -8,8 +8,8 @@
 #include "core/log/session_log.h"
 #include "core/settings/settings_block.h"
 #include "core/upload/uploader.h"
-#include "win32/app/app_state.h"
 #include "win32/app/main_window.h"
+#include "win32/app_state.h"
 #include "win32/resource_ids.h"
 
 namespace ravelin::win32 {

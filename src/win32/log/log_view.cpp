@@ -1,7 +1,7 @@
 #include "win32/log/log_view.h"
 
 #include "core/log/session_log.h"
-#include "win32/app/app_state.h"
+#include "win32/app_state.h"
 
 namespace ravelin::win32 {
 namespace {

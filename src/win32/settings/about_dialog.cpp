@@ -1,5 +1,5 @@
 // The About dialog: the template says it all; OK or Cancel closes it.
-#include "win32/app/app_state.h"
+#include "win32/app_state.h"
 #include "win32/resource_ids.h"
 #include "win32/settings/dialogs.h"
 

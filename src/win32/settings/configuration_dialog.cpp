@@ -2,7 +2,7 @@
 // and the local-only switch.
 #include "core/settings/configuration_rules.h"
 #include "core/settings/settings_block.h"
-#include "win32/app/app_state.h"
+#include "win32/app_state.h"
 #include "win32/resource_ids.h"
 #include "win32/settings/dialog_text.h"
 #include "win32/settings/dialogs.h"

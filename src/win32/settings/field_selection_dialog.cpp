@@ -1,7 +1,7 @@
 // The field selection dialog: one check box per exclusion flag; "Number" and
 // "Description" are always exported and shown checked and disabled.
 #include "core/settings/settings_block.h"
-#include "win32/app/app_state.h"
+#include "win32/app_state.h"
 #include "win32/resource_ids.h"
 #include "win32/settings/dialogs.h"
 

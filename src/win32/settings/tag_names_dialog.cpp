@@ -3,11 +3,11 @@
 
 #include "core/settings/settings_block.h"
 #include "core/settings/xml_element_name.h"
-#include "win32/app/app_state.h"
-#include "win32/app/wide_text.h"
+#include "win32/app_state.h"
 #include "win32/resource_ids.h"
 #include "win32/settings/dialog_text.h"
 #include "win32/settings/dialogs.h"
+#include "win32/wide_text.h"
 
 namespace ravelin::win32 {
 namespace {
