@@ -6,7 +6,9 @@
 ; Silent install: ravelin-setup.exe /S [/D=<folder>]; silent removal:
 ; uninstall.exe /S. The user's data folder (Quillet\Tillbook in the roaming
 ; application-data folder) is never touched.
-Unicode true
+; A 64-bit installer for the 64-bit programs (and for Wine without its
+; 32-bit part).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 
@@ -24,6 +26,7 @@ BrandingText "${PRODUCT} ${VERSION}"
 VIProductVersion "${VERSION}.0.0"
 VIAddVersionKey /LANG=1033 "ProductName" "${PRODUCT}"
 VIAddVersionKey /LANG=1033 "CompanyName" "Quillet"
+VIAddVersionKey /LANG=1033 "LegalCopyright" "Quillet"
 VIAddVersionKey /LANG=1033 "FileDescription" "${PRODUCT} setup"
 VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"

@@ -162,7 +162,9 @@ TEST(WinInetTransfer, FailureRecords) {
     if (c.write_local) WriteFile(f.data / "inventor.xml", "new");
     EXPECT_EQ(f.Run(), c.outcome);
     EXPECT_EQ(LogLines(f.log), c.lines);
-    if (c.server != nullptr) EXPECT_EQ(ReadFile(remote), "old");
+    if (c.server != nullptr) {
+      EXPECT_EQ(ReadFile(remote), "old");
+    }
   }
 }
 

@@ -1,5 +1,8 @@
 #include "win32/log/log_view.h"
 
+#include <algorithm>
+#include <string>
+
 #include "core/log/session_log.h"
 #include "win32/app_state.h"
 
@@ -64,6 +67,29 @@ void ApplyScroll(HWND view, LogViewGeometry& g, int step) {
   InvalidateRect(view, nullptr, TRUE);
 }
 
+// The held lines as one text, joined by CR LF: the view's window text, which
+// screen readers (and the tests) read.
+std::u16string LogText() {
+  std::u16string text;
+  if (const SessionLog* log = App().log) {
+    log->VisitLines(0, LOG_MAX_LINES, [&](int index, std::u16string_view line) {
+      if (index > 0) text += u"\r\n";
+      text += line;
+    });
+  }
+  return text;
+}
+
+LRESULT CopyLogText(WPARAM buffer_units, LPARAM buffer) {
+  if (buffer_units == 0 || buffer == 0) return 0;
+  const std::u16string text = LogText();
+  const std::size_t n = std::min<std::size_t>(text.size(), buffer_units - 1);
+  auto* out = reinterpret_cast<wchar_t*>(buffer);
+  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<wchar_t>(text[i]);
+  out[n] = L'\0';
+  return static_cast<LRESULT>(n);
+}
+
 }  // namespace
 
 void ScrollLogViewLines(HWND view, int lines) {
@@ -92,6 +118,10 @@ LRESULT CALLBACK LogViewProc(HWND view, UINT message, WPARAM wparam, LPARAM lpar
     case WM_SETFOCUS:
       SetFocus(GetParent(view));
       return 0;
+    case WM_GETTEXTLENGTH:
+      return static_cast<LRESULT>(LogText().size());
+    case WM_GETTEXT:
+      return CopyLogText(wparam, lparam);
     case WM_COMMAND:
     case WM_DESTROY:
       return 0;

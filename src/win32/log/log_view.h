@@ -2,7 +2,8 @@
 // The log view: the child window of class "ClientWndProc" that paints the
 // session log, one row per line, with a vertical scroll bar and the logo in
 // its lower right corner. Every repaint that scrolling did not cause shows the
-// newest lines.
+// newest lines. Its window text is the held lines joined by CR LF, for screen
+// readers.
 #include <windows.h>
 
 namespace ravelin::win32 {
