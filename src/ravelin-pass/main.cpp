@@ -1,6 +1,7 @@
 // ravelin-pass: runs one export-and-upload pass (or, with --repeat, a pass at
 // every upload interval) with the data folder, settings file and core of the
 // window program, printing the session log as it grows.
+#include <getopt.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -17,7 +18,6 @@
 #include "core/settings/settings_block.h"
 #include "core/upload/upload_run.h"
 #include "core/upload/uploader.h"
-#include "ravelin-pass/upload_file_name_default.h"
 
 namespace ravelin {
 namespace {
@@ -50,21 +50,37 @@ struct Options {
   std::string data_folder;
 };
 
+// getopt_long reports unknown options and missing values itself.
 bool ParseArguments(int argc, char** argv, Options& options) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--repeat") {
-      options.repeat = true;
-    } else if (arg == "--help" || arg == "-h") {
-      options.help = true;
-    } else if (arg == "--data-folder" && i + 1 < argc && argv[i + 1][0] != '\0') {
-      options.data_folder = argv[++i];
-    } else if (arg.starts_with("--data-folder=") && arg.size() > 14) {
-      options.data_folder = std::string(arg.substr(14));
-    } else {
-      std::fprintf(stderr, "ravelin-pass: unknown or incomplete argument: %s\n", argv[i]);
-      return false;
+  enum { kDataFolder = 1000, kRepeat };
+  static const option kOptions[] = {
+      {"data-folder", required_argument, nullptr, kDataFolder},
+      {"repeat", no_argument, nullptr, kRepeat},
+      {"help", no_argument, nullptr, 'h'},
+      {nullptr, 0, nullptr, 0},
+  };
+  for (int c; (c = ::getopt_long(argc, argv, "h", kOptions, nullptr)) != -1;) {
+    switch (c) {
+      case kDataFolder:
+        if (optarg[0] == '\0') {
+          std::fputs("ravelin-pass: --data-folder needs a folder\n", stderr);
+          return false;
+        }
+        options.data_folder = optarg;
+        break;
+      case kRepeat:
+        options.repeat = true;
+        break;
+      case 'h':
+        options.help = true;
+        break;
+      default:
+        return false;
     }
+  }
+  if (optind < argc) {
+    std::fprintf(stderr, "ravelin-pass: unexpected argument: %s\n", argv[optind]);
+    return false;
   }
   return true;
 }
@@ -92,6 +108,17 @@ bool WaitForStop(std::chrono::milliseconds timeout) {
   }
 }
 
+// Keeps the default upload file name a pass stored in its settings: written
+// into the settings file only when that file exists and its name is still
+// empty. The file is read again, as it stands and without the defaults
+// LoadSettings would apply, so that nothing else in it changes.
+void KeepDefaultUploadFileName(const std::string& path, std::u16string_view name) {
+  auto block = std::make_unique<SettingsBlock>();
+  if (!ReadSettingsImage(*block, path) || !SlotEmpty(block->UploadFileName)) return;
+  SetSlotText(block->UploadFileName, name);
+  SaveSettings(*block, path);
+}
+
 struct PassResult {
   bool ok = false;
   bool stopped = false;  // a stop signal came while the transfer ran
@@ -110,7 +137,7 @@ PassResult RunPass(const Paths& paths, SessionLog& log, Uploader& uploader) {
   // The writer stored its default file name in the settings; keep it, as the
   // window program does at exit.
   if (name_was_empty && !SlotEmpty(settings->UploadFileName))
-    StoreUploadFileNameDefault(paths.SettingsPath, SlotText(settings->UploadFileName));
+    KeepDefaultUploadFileName(paths.SettingsPath, SlotText(settings->UploadFileName));
   if (!ok) return r;
   if (settings->LocalOnly != 0) {
     r.ok = true;
@@ -182,7 +209,7 @@ int Main(int argc, char** argv) {
       uploader.Shutdown(kShutdownGrace);
       return kExitUsage;
     }
-    const auto next = started + std::chrono::milliseconds(r.interval * kIntervalUnitMs);
+    const auto next = started + UploadPeriod(r.interval);
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());
     if (WaitForStop(left.count() > 0 ? left : std::chrono::milliseconds(0))) break;

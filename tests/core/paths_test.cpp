@@ -30,14 +30,14 @@ TEST(Paths, ConfigFolderFromEnvironment) {
   const std::string home = saved_home ? saved_home : "";
 
   ::setenv("XDG_CONFIG_HOME", "/x/cfg", 1);
-  EXPECT_EQ(RoamingAppDataFolder(), "/x/cfg");
+  EXPECT_EQ(platform::UserConfigFolder(), "/x/cfg");
   ::setenv("HOME", "/home/shop/", 1);
   ::setenv("XDG_CONFIG_HOME", "", 1);
-  EXPECT_EQ(RoamingAppDataFolder(), "/home/shop/.config");
+  EXPECT_EQ(platform::UserConfigFolder(), "/home/shop/.config");
   ::setenv("XDG_CONFIG_HOME", "relative/cfg", 1);  // not absolute: ignored
-  EXPECT_EQ(RoamingAppDataFolder(), "/home/shop/.config");
+  EXPECT_EQ(platform::UserConfigFolder(), "/home/shop/.config");
   ::unsetenv("XDG_CONFIG_HOME");
-  EXPECT_EQ(RoamingAppDataFolder(), "/home/shop/.config");
+  EXPECT_EQ(platform::UserConfigFolder(), "/home/shop/.config");
 
   saved_xdg ? ::setenv("XDG_CONFIG_HOME", xdg.c_str(), 1) : ::unsetenv("XDG_CONFIG_HOME");
   saved_home ? ::setenv("HOME", home.c_str(), 1) : ::unsetenv("HOME");

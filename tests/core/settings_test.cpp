@@ -181,5 +181,23 @@ TEST(SettingsBlockText, IntervalNames) {
   EXPECT_EQ(IntervalName(-1), u"Manual");
 }
 
+TEST(SettingsBlockText, UploadPeriods) {
+  using std::chrono::milliseconds;
+  const struct {
+    std::int32_t interval;
+    milliseconds period;
+  } cases[] = {
+      {0, milliseconds(0)},
+      {-3, milliseconds(0)},
+      {1, milliseconds(300000)},
+      {4, milliseconds(1200000)},
+      {7, milliseconds(2100000)},        // beyond the dialog's list, still a timer
+      {7158, milliseconds(2147400000)},  // the last one that fits
+      {7159, milliseconds(2147483647)},  // longer ones stop at the longest
+      {2147483647, milliseconds(2147483647)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UploadPeriod(c.interval), c.period) << c.interval;
+}
+
 }  // namespace
 }  // namespace ravelin

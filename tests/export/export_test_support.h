@@ -9,12 +9,11 @@
 #include "core/app/paths.h"
 #include "core/log/session_log.h"
 #include "core/settings/settings_block.h"
+#include "support/fixed_clock.h"
 #include "support/record_builder.h"
 #include "support/temp_dir.h"
 
 namespace ravelin::testing {
-
-inline constexpr LocalDateTime kFixedTime{2026, 12, 6, 0, 9, 5};
 
 // The two writers share their signature, so most behaviours are tested for
 // both from one table.
@@ -30,7 +29,7 @@ struct ExportFolder {
     paths = PathsInDataFolder(dir.str());
     std::memset(&settings, 0, sizeof settings);
     LoadDefaultTagNames(settings);
-    log.SetTimeSource([] { return kFixedTime; });
+    UseFixedTime(log);
   }
 
   void WriteWorkingCopy(std::initializer_list<RecordBuilder> records, std::string_view tail = {}) {

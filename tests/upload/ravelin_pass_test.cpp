@@ -14,6 +14,7 @@
 #include "core/app/paths.h"
 #include "core/settings/settings_block.h"
 #include "support/child_process.h"
+#include "support/data_folder.h"
 #include "support/ftp_server.h"
 #include "support/record_builder.h"
 #include "support/temp_dir.h"
@@ -28,7 +29,6 @@ namespace {
 using testing::FtpServer;
 using testing::ReadFile;
 using testing::RecordBuilder;
-using testing::TempDir;
 using testing::WriteFile;
 
 struct PassRun {
@@ -65,28 +65,17 @@ PassRun RunPass(std::vector<std::string> args, const std::function<bool(const st
 // A data folder with an inventory and a settings file whose default tag names
 // were never applied and whose reserved bytes carry a pattern: a pass that
 // rewrote more than the upload file name would show.
-struct DataFolder {
-  TempDir dir;
-  Paths paths;
-  std::unique_ptr<SettingsBlock> settings = std::make_unique<SettingsBlock>();
-
+struct DataFolder : testing::TempDataFolder {
   DataFolder() {
-    paths.DataFolder = dir.str();
-    paths.SettingsPath = dir / "rv.cfg";
-    paths.InventoryPath = dir / "inventory.dat";
+    std::memset(settings->TagNames, 0, sizeof settings->TagNames);
     std::memset(settings->reserved36, 0xA5, sizeof settings->reserved36);
     settings->OutputFormat = kOutputCsv;
-    WriteFile(paths.InventoryPath, RecordBuilder().Number(4).Text("description", "Lamp").bytes());
+    WriteInventory(RecordBuilder().Number(4).Text("description", "Lamp").bytes());
   }
   void UseServer(const FtpServer& server, std::u16string_view password = u"s3cret pass") {
-    SetSlotText(settings->FtpServer, server.address());
-    SetSlotText(settings->FtpUserName, u"shop");
-    SetSlotText(settings->FtpPassword, password);
+    SetFtpAccount(server.address(), u"shop", password);
   }
-  std::string Save() {
-    EXPECT_TRUE(SaveSettings(*settings, paths.SettingsPath));
-    return ReadFile(paths.SettingsPath);
-  }
+  std::string Save() { return SaveSettings(); }
   std::vector<std::string> Args() const { return {"--data-folder", paths.DataFolder}; }
 };
 
@@ -148,8 +137,9 @@ TEST(RavelinPass, LocalOnlyPassSucceedsWithoutServer) {
 }
 
 TEST(RavelinPass, Arguments) {
-  EXPECT_EQ(RunPass({"--bogus"}).status, 2);
-  EXPECT_EQ(RunPass({"--data-folder"}).status, 2);
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--bogus"}, {"--data-folder"}, {"--data-folder="}, {"stray"}, {"--repeat=yes"}})
+    EXPECT_EQ(RunPass(args).status, 2) << args[0];
   const PassRun help = RunPass({"--help"});
   EXPECT_EQ(help.status, 0);
   ASSERT_FALSE(help.lines.empty());

@@ -9,24 +9,24 @@
 #include <memory>
 
 #include "core/upload/ftp_transfer.h"
+#include "support/data_folder.h"
 #include "support/file_size_limit.h"
 #include "support/ftp_server.h"
+#include "support/log_lines.h"
 #include "support/record_builder.h"
-#include "support/temp_dir.h"
-#include "upload/log_lines.h"
 
 namespace ravelin {
 namespace {
 
+using testing::Concat;
 using testing::Entries;
 using testing::FtpServer;
+using testing::Lines;
 using testing::LogLines;
 using testing::ReadFile;
 using testing::RecordBuilder;
 using testing::Stamp;
-using testing::TempDir;
 using testing::WriteFile;
-using Lines = std::vector<std::string>;
 using namespace std::chrono_literals;
 
 std::string Inventory(std::initializer_list<std::pair<std::int64_t, const char*>> items) {
@@ -37,31 +37,14 @@ std::string Inventory(std::initializer_list<std::pair<std::int64_t, const char*>
   return bytes;
 }
 
-Lines Concat(Lines a, const Lines& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
 // A data folder with its settings, log and uploader.
-struct Shop {
-  TempDir root;
-  Paths paths = DerivePaths(root.str());
-  std::unique_ptr<SettingsBlock> settings = std::make_unique<SettingsBlock>();
+struct Shop : testing::TempDataFolder {
   SessionLog log;
   Uploader uploader{log, TransferTimeouts{5s, 5s, 5s}};
 
-  Shop() {
-    std::filesystem::create_directories(paths.DataFolder);
-    testing::UseFixedTime(log);
-    LoadDefaultTagNames(*settings);
-  }
-  void UseServer(const FtpServer& server) {
-    SetSlotText(settings->FtpServer, server.address());
-    SetSlotText(settings->FtpUserName, u"shop");
-    SetSlotText(settings->FtpPassword, u"s3cret pass");
-  }
+  Shop() { testing::UseFixedTime(log); }
+  void UseServer(const FtpServer& server) { SetFtpAccount(server.address(), u"shop", u"s3cret pass"); }
   bool Run() { return UploadRun(*settings, paths, log, uploader); }
-  std::string ExportFile() const { return ReadFile(ExportFilePath(paths.DataFolder, *settings)); }
 };
 
 struct RunCase {

@@ -1,24 +1,10 @@
 #include "core/app/paths.h"
 
-#include <pwd.h>
-#include <unistd.h>
 #include <climits>
-#include <cstdlib>
 
 #include "core/common/utf.h"
 
 namespace ravelin {
-
-std::string RoamingAppDataFolder() {
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') return xdg;
-  std::string home;
-  if (const char* h = std::getenv("HOME"); h != nullptr && h[0] != '\0') {
-    home = h;
-  } else if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) {
-    home = pw->pw_dir;
-  }
-  return JoinPath(home, ".config");
-}
 
 std::string JoinPath(std::string_view base, std::string_view name) {
   while (base.size() > 1 && base.back() == '/') base.remove_suffix(1);

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/platform/user_folders.h"
 #include "core/settings/settings_block.h"
 
 namespace ravelin {
@@ -26,11 +27,6 @@ inline constexpr std::string_view kInventoryFileName = "inventory.dat";
 inline constexpr std::string_view kWorkingCopyFileName = "inventoryrv.dat";
 inline constexpr std::string_view kSpecimenPageName = "inventor.htm";
 
-// The per-user folder standing in for the roaming application-data folder:
-// $XDG_CONFIG_HOME when set to an absolute path, else $HOME/.config (the
-// password database's home folder when HOME is unset).
-std::string RoamingAppDataFolder();
-
 // `base` and `name` with exactly one "/" between them, whatever trailing
 // separators `base` has.
 std::string JoinPath(std::string_view base, std::string_view name);
@@ -41,8 +37,9 @@ Paths DerivePaths(std::string_view app_data_folder);
 // The file paths in a data folder given as it stands.
 Paths PathsInDataFolder(std::string_view data_folder);
 
-// The data folder and its paths for this user.
-inline Paths DerivePaths() { return DerivePaths(RoamingAppDataFolder()); }
+// The data folder and its paths for this user, in the user's configuration
+// folder (platform::UserConfigFolder).
+inline Paths DerivePaths() { return DerivePaths(platform::UserConfigFolder()); }
 
 // DataFolder + "/" + UploadFileName, the name taken as it stands.
 std::string ExportFilePath(const std::string& data_folder, const SettingsBlock& block);

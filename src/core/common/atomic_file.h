@@ -1,19 +1,19 @@
 #pragma once
-// A file that replaces its target only when it is complete.
-//
-// Everything is written to a temporary file in the target's own folder and
-// renamed over the target by Commit(). Until then the previous file stays as it
-// was, and a reader (a web server, a running upload) never sees a half-written
-// file. Writes go through one fixed buffer, so a writer that appends many small
-// pieces still makes few system calls. Any failure (disk full, folder gone,
-// permission lost) is remembered and makes Commit() fail and remove the
-// temporary file.
-#include <sys/types.h>
+// A file that replaces its target only when it is complete (see
+// platform::FileReplacement), written through one fixed buffer, so that a
+// writer that appends many small pieces still makes few system calls. Any
+// failure (disk full, folder gone, permission lost) is remembered and makes
+// Commit() fail and remove the temporary file.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
+#include "core/platform/file_replacement.h"
+
 namespace ravelin {
+
+using platform::FileAccess;
 
 class AtomicFile {
  public:
@@ -22,11 +22,11 @@ class AtomicFile {
   AtomicFile() = default;
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
-  ~AtomicFile();  // an uncommitted file is discarded
+  ~AtomicFile() = default;  // an uncommitted file is discarded
 
-  // Creates the temporary file beside `target`, with permission bits `mode`
-  // (subject to the umask). Returns false when it cannot be created.
-  bool Open(const std::string& target, mode_t mode);
+  // Creates the temporary file beside `target`. Returns false when it cannot
+  // be created.
+  bool Open(const std::string& target, FileAccess access);
 
   // Appends bytes; they reach the disk when the buffer fills or at Commit().
   void Append(const char* data, std::size_t size);
@@ -51,16 +51,17 @@ class AtomicFile {
   void Abort();
 
   bool failed() const { return failed_; }
+  // The bytes appended since Open().
+  std::uint64_t size() const { return flushed_ + used_; }
 
  private:
   void Flush();
 
-  int fd_ = -1;
+  platform::FileReplacement file_;
   bool failed_ = false;
-  std::string target_;
-  std::string temp_;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
+  std::uint64_t flushed_ = 0;
 };
 
 }  // namespace ravelin

@@ -10,7 +10,7 @@ namespace ravelin {
 
 bool ExportCsv(SettingsBlock& settings, const Paths& paths, SessionLog& log) {
   ExportPass pass;
-  if (!pass.Begin(settings, paths, log, u"inventor.csv")) return false;
+  if (!pass.Begin(settings, paths, log, kOutputCsv)) return false;
 
   // The selected values in export order and the longest line they can give:
   // each value with its comma, then the LF that follows the CR which takes

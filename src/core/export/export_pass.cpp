@@ -1,38 +1,27 @@
 #include "core/export/export_pass.h"
 
-#include <sys/stat.h>
+#include "core/export/upload_file_name.h"
+#include "core/platform/file.h"
 
 namespace ravelin {
 
-namespace {
-
-// True when both paths name one existing file (links and "." or ".." in the
-// name included).
-bool SameExistingFile(const std::string& a, const std::string& b) {
-  struct stat sa {
-  }, sb{};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
-}
-
-}  // namespace
-
 bool ExportPass::Begin(SettingsBlock& settings, const Paths& paths, SessionLog& log,
-                       std::u16string_view default_name) {
+                       std::int32_t output_format) {
   if (!records_.Open(paths.WorkingCopyPath)) {
     log.LogEntry(kMissingWorkingCopyMessage);
     return false;
   }
   // The default becomes the setting itself: the configuration dialog shows it
   // from now on and it is saved with the settings at exit.
-  if (SlotEmpty(settings.UploadFileName)) SetSlotText(settings.UploadFileName, default_name);
+  if (SlotEmpty(settings.UploadFileName))
+    SetSlotText(settings.UploadFileName, DefaultUploadFileName(output_format));
   const std::string target = ExportFilePath(paths.DataFolder, settings);
   // An upload file name that names the shop's inventory file, its working
   // copy or the settings file would replace it with the export: refused.
-  const bool own_file = SameExistingFile(target, paths.InventoryPath) ||
-                        SameExistingFile(target, paths.WorkingCopyPath) ||
-                        SameExistingFile(target, paths.SettingsPath);
-  if (own_file || !out_.Open(target, kExportFileMode)) {
+  const bool own_file = platform::SameExistingFile(target, paths.InventoryPath) ||
+                        platform::SameExistingFile(target, paths.WorkingCopyPath) ||
+                        platform::SameExistingFile(target, paths.SettingsPath);
+  if (own_file || !out_.Open(target, kExportFileAccess)) {
     records_.Close();
     log.LogEntry(kCannotProduceMessage);
     return false;

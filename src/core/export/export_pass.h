@@ -17,15 +17,15 @@ inline constexpr std::u16string_view kCannotProduceMessage = u"Unable to produce
 
 // The export file is read by the web server and by staff browsing the data
 // folder, so it is readable by all.
-inline constexpr mode_t kExportFileMode = 0644;
+inline constexpr FileAccess kExportFileAccess = FileAccess::kReadableByAll;
 
 class ExportPass {
  public:
-  // Opens the working copy, stores `default_name` as the upload file name when
-  // that is empty, and starts the export file in DataFolder. Returns false
-  // after logging the failure; the name is stored only once the working copy
-  // has been opened.
-  bool Begin(SettingsBlock& settings, const Paths& paths, SessionLog& log, std::u16string_view default_name);
+  // Opens the working copy, stores the default name of `output_format`
+  // (DefaultUploadFileName) as the upload file name when that is empty, and starts the export file in
+  // DataFolder. Returns false after logging the failure; the name is stored only once the working copy has
+  // been opened.
+  bool Begin(SettingsBlock& settings, const Paths& paths, SessionLog& log, std::int32_t output_format);
 
   // Puts the complete export file in place of the previous one. Returns false,
   // after logging the failure and leaving the previous file untouched, when any

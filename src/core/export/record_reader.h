@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/export/inventory_record.h"
+#include "core/platform/file.h"
 
 namespace ravelin {
 
@@ -18,7 +19,6 @@ class RecordReader {
   RecordReader() = default;
   RecordReader(const RecordReader&) = delete;
   RecordReader& operator=(const RecordReader&) = delete;
-  ~RecordReader();
 
   // Opens the file for reading; false when it cannot be opened.
   bool Open(const std::string& path);
@@ -30,7 +30,7 @@ class RecordReader {
  private:
   bool Fill();
 
-  int fd_ = -1;
+  platform::File file_;
   std::unique_ptr<unsigned char[]> buffer_;
   std::size_t filled_ = 0;
   std::size_t pos_ = 0;

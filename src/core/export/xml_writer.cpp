@@ -73,7 +73,7 @@ void Append(AtomicFile& out, const Piece& piece) {
 
 bool ExportXml(SettingsBlock& settings, const Paths& paths, SessionLog& log) {
   ExportPass pass;
-  if (!pass.Begin(settings, paths, log, u"inventor.xml")) return false;
+  if (!pass.Begin(settings, paths, log, kOutputXml)) return false;
 
   // The element names are converted once per pass, not per record.
   const std::string item = ElementName(settings, 0);

@@ -1,71 +1,8 @@
 #include "core/log/session_log.h"
 
-#include <langinfo.h>
-#include <locale.h>
-#include <clocale>
-#include <ctime>
-
-#include "core/common/utf.h"
-
 namespace ravelin {
 
-LocalDateTime CurrentLocalDateTime() {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  ::localtime_r(&now, &tm);
-  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday, tm.tm_hour, tm.tm_min};
-}
-
-namespace {
-
-// The user's LC_TIME locale, made once, independent of the process locale.
-locale_t UserTimeLocale() {
-  static const locale_t loc = [] {
-    locale_t l = ::newlocale(LC_TIME_MASK | LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-    if (l == static_cast<locale_t>(0)) l = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    return l;
-  }();
-  return loc;
-}
-
-std::u16string LocaleText(nl_item item) {
-  const locale_t loc = UserTimeLocale();
-  const char* text = loc != static_cast<locale_t>(0) ? ::nl_langinfo_l(item, loc) : nullptr;
-  return Utf8ToUtf16(text != nullptr ? text : "");
-}
-
-void AppendNumber(std::u16string& out, int value, int min_digits) {
-  char buf[16];
-  int n = 0;
-  unsigned v = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-  do {
-    buf[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0 || n < min_digits);
-  if (value < 0) out += u'-';
-  while (n > 0) out += static_cast<char16_t>(buf[--n]);
-}
-
-}  // namespace
-
-std::u16string FormatTimestamp(const LocalDateTime& t) {
-  static constexpr nl_item kDays[] = {ABDAY_1, ABDAY_2, ABDAY_3, ABDAY_4, ABDAY_5, ABDAY_6, ABDAY_7};
-  static constexpr nl_item kMonths[] = {ABMON_1, ABMON_2, ABMON_3, ABMON_4,  ABMON_5,  ABMON_6,
-                                        ABMON_7, ABMON_8, ABMON_9, ABMON_10, ABMON_11, ABMON_12};
-  std::u16string out;
-  AppendNumber(out, t.hour, 1);
-  out += u':';
-  AppendNumber(out, t.minute, 2);
-  out += u' ';
-  out += LocaleText(kDays[((t.weekday % 7) + 7) % 7]);
-  out += u' ';
-  out += LocaleText(kMonths[(((t.month - 1) % 12) + 12) % 12]);
-  out += u' ';
-  AppendNumber(out, t.day, 1);
-  out += u' ';
-  AppendNumber(out, t.year, 4);
-  return out;
-}
+std::u16string FormatTimestamp(const LocalDateTime& t) { return platform::LocaleDateTimeText(t); }
 
 SessionLog::SessionLog() : time_source_(CurrentLocalDateTime) {}
 

@@ -13,27 +13,19 @@
 #include <string>
 #include <string_view>
 
+#include "core/platform/local_time.h"
+
 namespace ravelin {
 
 inline constexpr int LOG_MAX_LINES = 99;
 inline constexpr int LOG_LINE_UNITS = 200;
 
-// The local time and date of a time-stamp line.
-struct LocalDateTime {
-  int year = 1970;
-  int month = 1;    // 1..12
-  int day = 1;      // 1..31
-  int weekday = 0;  // 0 = Sunday
-  int hour = 0;
-  int minute = 0;
-};
+using platform::CurrentLocalDateTime;
+using platform::LocalDateTime;
 
-// The current local time and date.
-LocalDateTime CurrentLocalDateTime();
-
-// "9:05 Sun Dec 6 2026": hour without a leading zero, two-digit minute, a
-// blank, then the date as "ddd MMM d yyyy" with the day and month
-// abbreviations of the user's locale (LC_TIME).
+// The text of a time-stamp line: "9:05 Sun Dec 6 2026", the hour without a
+// leading zero, the two-digit minute, a blank, then the date as
+// "ddd MMM d yyyy" with the day and month abbreviations of the user's locale.
 std::u16string FormatTimestamp(const LocalDateTime& t);
 
 class SessionLog {

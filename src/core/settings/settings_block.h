@@ -6,6 +6,7 @@
 // ending at their first NUL unit (units behind it are kept as they are); every
 // byte not named here is reserved and passes unchanged from load to save.
 #include <bit>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -92,6 +93,13 @@ inline void SetSlotText(TextSlot& slot, std::u16string_view text,
 std::u16string_view IntervalName(std::int32_t upload_interval);
 inline constexpr int kIntervalCount = 5;
 inline constexpr std::int64_t kIntervalUnitMs = 300000;
+
+// The time between two timed passes: `upload_interval` times five minutes,
+// formed in 64 bits, for every value above 0 (a settings file may hold more
+// than 4); 0 for values <= 0, which run no timer. A period longer than the
+// longest a timer counts in an int of milliseconds (about 24.8 days) gives
+// that longest one instead.
+std::chrono::milliseconds UploadPeriod(std::int32_t upload_interval);
 inline constexpr int UPLOAD_TIMER_ID = 112;
 
 // The default text of each TagNames entry, in TagNames order.
@@ -100,10 +108,14 @@ std::u16string_view DefaultTagName(int index);
 // Overwrites all 24 TagNames with their defaults and touches nothing else.
 void LoadDefaultTagNames(SettingsBlock& block);
 
-// Fills `block` from the file at `path` (up to 40320 bytes; a shorter file
-// fills the leading part only, a missing or unreadable one nothing), then
-// applies the default tag names when the first one is empty. Never fails
-// visibly.
+// Reads the file at `path` into `block` as it stands: up to 40320 bytes, a
+// shorter file filling the leading part only, no default applied. Returns
+// false, leaving the block as it was, when the file cannot be opened.
+bool ReadSettingsImage(SettingsBlock& block, const std::string& path);
+
+// Fills `block` from the file at `path` (ReadSettingsImage; a missing or
+// unreadable file fills nothing), then applies the default tag names when the
+// first one is empty. Never fails visibly.
 void LoadSettings(SettingsBlock& block, const std::string& path);
 
 // Writes the whole block to `path`, replacing the file atomically: a crash or a

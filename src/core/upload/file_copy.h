@@ -4,9 +4,9 @@
 
 namespace ravelin {
 
-// Copies `from` to `to` in large blocks (in the kernel where it can), creating
-// or truncating `to`. Returns false, removing the partial target, when the
-// source cannot be read or any write fails (a full disk included).
+// Copies the regular file `from` to `to`, creating or replacing `to`. Returns
+// false, removing a partial copy, when the source is not a regular file or
+// cannot be read, or any write fails (a full disk included).
 bool CopyFileReplacing(const std::string& from, const std::string& to);
 
 }  // namespace ravelin

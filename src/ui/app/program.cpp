@@ -36,7 +36,7 @@ void ShowRefusal() {
 ProgramSetup DefaultProgramSetup() {
   std::error_code ec;
   const std::filesystem::path cwd = std::filesystem::current_path(ec);
-  return {RoamingAppDataFolder(), ec ? std::string() : cwd.string()};
+  return {platform::UserConfigFolder(), ec ? std::string() : cwd.string()};
 }
 
 int RunProgram(const ProgramSetup& setup) {

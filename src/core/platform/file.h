@@ -1,0 +1,84 @@
+#pragma once
+// Files, the few operations the program needs, behind one small interface:
+// this header is the same on every platform, and each platform has its own
+// implementation (posix/file.cpp here).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace ravelin::platform {
+
+#if defined(_WIN32)
+using NativeFile = void*;  // a HANDLE
+inline constexpr NativeFile kNoFile = nullptr;
+#else
+using NativeFile = int;  // a file descriptor
+inline constexpr NativeFile kNoFile = -1;
+#endif
+
+// Who may read a file the program creates.
+enum class FileAccess {
+  kOwnerOnly,      // the settings (they hold the password), the working copy
+  kReadableByAll,  // the export file and the specimen page
+};
+
+// Owns one open file and closes it when it goes.
+class File {
+ public:
+  File() = default;
+  explicit File(NativeFile native) : native_(native) {}
+  File(File&& other) noexcept : native_(other.native_) { other.native_ = kNoFile; }
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File() { Close(); }
+
+  bool is_open() const { return native_ != kNoFile; }
+  NativeFile native() const { return native_; }
+  // Closes the file; false when the system reports an error on closing (a
+  // write that failed late) or no file was open.
+  bool Close();
+
+ private:
+  NativeFile native_ = kNoFile;
+};
+
+// Opens `path` for reading from start to end when it names a regular file
+// (links followed). Never waits: a FIFO, a device, a folder or a missing file
+// gives a closed File, as if nothing were there.
+File OpenRegularFileForReading(const std::string& path);
+
+// Creates `path` for writing; it must not exist yet.
+File CreateNewFile(const std::string& path, FileAccess access);
+
+// Reads from the file's position until `size` bytes are in `buffer`, the
+// file ends or a read fails, retrying reads that a signal interrupted.
+// Returns the number of bytes read; `failed` (when given) tells whether a
+// read failed.
+std::size_t ReadFully(const File& file, void* buffer, std::size_t size, bool* failed = nullptr);
+
+// Writes all `size` bytes at the file's position, retrying writes that a
+// signal interrupted. False when a write failed (full disk, file size limit,
+// input/output error).
+bool WriteFully(const File& file, const void* data, std::size_t size);
+
+// What tells one state of a file's content from another: its size and its
+// modification and change times. A file rewritten in place changes at least
+// one of them.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;
+  std::int64_t changed_ns = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of an open file; false when it cannot be had.
+bool GetFileStamp(const File& file, FileStamp& stamp);
+
+// True when both paths name one existing file (through links, "." or "..").
+bool SameExistingFile(const std::string& a, const std::string& b);
+
+// Removes the file at `path`. True when no file is there afterwards.
+bool RemoveFile(const std::string& path);
+
+}  // namespace ravelin::platform

@@ -1,0 +1,42 @@
+#pragma once
+// Reading the session log in tests, as UTF-8 lines.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/common/utf.h"
+#include "core/log/session_log.h"
+#include "support/fixed_clock.h"
+
+namespace ravelin::testing {
+
+using Lines = std::vector<std::string>;
+
+inline Lines LogLines(const SessionLog& log) {
+  Lines lines;
+  log.VisitLines(0, LOG_MAX_LINES, [&](int, std::u16string_view l) { lines.push_back(Utf16ToUtf8(l)); });
+  return lines;
+}
+
+// The lines of LogEntry records with these messages, in order, stamped by the
+// fixed clock: time-stamp line, message, four blanks.
+inline Lines Entries(const Lines& messages) {
+  Lines lines;
+  for (const auto& m : messages) {
+    lines.push_back(Stamp());
+    lines.push_back(m);
+    lines.push_back("    ");
+  }
+  return lines;
+}
+
+// One record of the FTP transfer, stamped by the fixed clock: time-stamp line,
+// message, two blanks.
+inline Lines TransferRecord(const std::string& message) { return {Stamp(), message, "  "}; }
+
+inline Lines Concat(Lines a, const Lines& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+}  // namespace ravelin::testing
