@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstring>
 #include <filesystem>
 #include <memory>
 
 #include "core/settings/settings_block.h"
+#if !defined(_WIN32)
 #include "support/file_size_limit.h"
+#endif
 #include "support/temp_dir.h"
 
 namespace ravelin {
@@ -122,6 +126,8 @@ TEST(SettingsFile, DefaultTagNamesRuleLooksAtFirstNameOnly) {
   for (int i = 1; i < kTagNameCount; ++i) EXPECT_TRUE(SlotEmpty(b->TagNames[i]));
 }
 
+// POSIX file modes and a file size limit; the Windows tests have their own.
+#if !defined(_WIN32)
 TEST(SettingsFile, SaveIsOwnerOnlyAndAtomic) {
   TempDir dir;
   auto block = ZeroBlock();
@@ -158,6 +164,7 @@ TEST(SettingsFile, SaveIsOwnerOnlyAndAtomic) {
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
   EXPECT_EQ(files, 1u);
 }
+#endif
 
 TEST(SettingsBlockText, SlotWithoutTerminatorEndsAtSlotEnd) {
   auto block = ZeroBlock();

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/upload/ftp_transfer.h"
+#include "support/log_lines.h"
 #include "support/temp_dir.h"
-#include "upload/log_lines.h"
 #include "windows/ftp_fixture.h"
 
 namespace ravelin {

@@ -27,8 +27,8 @@ inline constexpr std::string_view kInventoryFileName = "inventory.dat";
 inline constexpr std::string_view kWorkingCopyFileName = "inventoryrv.dat";
 inline constexpr std::string_view kSpecimenPageName = "inventor.htm";
 
-// `base` and `name` with exactly one "/" between them, whatever trailing
-// separators `base` has.
+// `base` and `name` with exactly one separator (platform::kPathSeparator)
+// between them, whatever separators `base` ends with or `name` starts with.
 std::string JoinPath(std::string_view base, std::string_view name);
 
 // The data folder under `app_data_folder` and the four file paths in it.
@@ -41,7 +41,7 @@ Paths PathsInDataFolder(std::string_view data_folder);
 // folder (platform::UserConfigFolder).
 inline Paths DerivePaths() { return DerivePaths(platform::UserConfigFolder()); }
 
-// DataFolder + "/" + UploadFileName, the name taken as it stands.
+// DataFolder + separator + UploadFileName, the name taken as it stands.
 std::string ExportFilePath(const std::string& data_folder, const SettingsBlock& block);
 
 // True when the system accepts a path of this length.

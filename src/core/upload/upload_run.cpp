@@ -1,10 +1,8 @@
 #include "core/upload/upload_run.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "core/export/csv_writer.h"
 #include "core/export/xml_writer.h"
+#include "core/platform/file.h"
 #include "core/upload/file_copy.h"
 #include "core/upload/ftp_transfer.h"
 
@@ -12,16 +10,14 @@ namespace ravelin {
 
 bool UploadRun(SettingsBlock& settings, const Paths& paths, SessionLog& log, Uploader& uploader) {
   // The check only proves that the inventory file can be opened.
-  const int fd = ::open(paths.InventoryPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  if (!platform::OpenRegularFileForReading(paths.InventoryPath).is_open()) {
     log.LogEntry(u"Unable to locate the Tillbook inventory file");
     return false;
   }
-  ::close(fd);
 
   if (settings.LocalOnly == 0) log.LogEntry(u"Upload initiated.");
 
-  ::unlink(paths.WorkingCopyPath.c_str());  // a missing working copy is normal
+  platform::RemoveFile(paths.WorkingCopyPath);  // a missing working copy is normal
   if (!CopyFileReplacing(paths.InventoryPath, paths.WorkingCopyPath)) {
     log.LogEntry(u"Unable to locate or copy the Tillbook inventory file");
     return false;

@@ -5,7 +5,6 @@
 #include "core/app/data_folder_checks.h"
 #include "core/app/start_banner.h"
 #include "core/log/session_log.h"
-#include "core/settings/configuration_rules.h"
 #include "core/settings/settings_block.h"
 #include "core/upload/upload_run.h"
 #include "win32/app/commands.h"
@@ -37,7 +36,7 @@ constexpr ButtonPlace kButtons[4] = {
 
 void StartUploadTimer(HWND window, std::int32_t upload_interval) {
   if (upload_interval > 0)
-    SetTimer(window, UPLOAD_TIMER_ID, static_cast<UINT>(TimerPeriodMs(upload_interval)), nullptr);
+    SetTimer(window, UPLOAD_TIMER_ID, static_cast<UINT>(UploadPeriod(upload_interval).count()), nullptr);
 }
 
 LRESULT OnCreate(HWND window) {

@@ -1,5 +1,6 @@
 // The configuration dialog: FTP account, upload file name, interval, format
 // and the local-only switch.
+#include "core/export/upload_file_name.h"
 #include "core/settings/configuration_rules.h"
 #include "core/settings/settings_block.h"
 #include "win32/app_state.h"
@@ -11,7 +12,6 @@ namespace ravelin::win32 {
 namespace {
 
 constexpr int kTextBufferUnits = 260;
-constexpr std::u16string_view kDefaultUploadFileName = u"inventor.xml";
 
 void OnInit(HWND dialog) {
   SettingsBlock& s = *App().settings;
@@ -20,7 +20,7 @@ void OnInit(HWND dialog) {
   SetControlText(dialog, IDC_FTP_PASSWORD, s.FtpPassword);
   // An empty name gets the XML default, whatever the format: this changes the
   // setting itself and stays even when the dialog is cancelled.
-  if (SlotEmpty(s.UploadFileName)) SetSlotText(s.UploadFileName, kDefaultUploadFileName);
+  if (SlotEmpty(s.UploadFileName)) SetSlotText(s.UploadFileName, DefaultUploadFileName(kOutputXml));
   SetControlText(dialog, IDC_UPLOAD_FILE_NAME, s.UploadFileName);
   SetControlText(dialog, IDC_REMOTE_DIRECTORY, s.RemoteDirectory);
   HWND list = GetDlgItem(dialog, IDC_UPLOAD_INTERVAL);
@@ -62,7 +62,7 @@ void OnOk(HWND dialog) {
   HWND owner = GetParent(dialog);
   if (old_interval != 0) KillTimer(owner, UPLOAD_TIMER_ID);
   if (s.UploadInterval > 0)
-    SetTimer(owner, UPLOAD_TIMER_ID, static_cast<UINT>(TimerPeriodMs(s.UploadInterval)), nullptr);
+    SetTimer(owner, UPLOAD_TIMER_ID, static_cast<UINT>(UploadPeriod(s.UploadInterval).count()), nullptr);
   s.LocalOnly = IsDlgButtonChecked(dialog, IDC_LOCAL_ONLY) == BST_CHECKED ? kSwitchOn : kSwitchOff;
   s.OutputFormat = IsDlgButtonChecked(dialog, IDC_FORMAT_CSV) == BST_CHECKED ? kOutputCsv : kOutputXml;
   EndDialog(dialog, IDOK);
