@@ -4,6 +4,7 @@
 #include <getopt.h>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -24,9 +25,11 @@ constexpr int kExitOk = 0;
 constexpr int kExitPassFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr auto kShutdownGrace = std::chrono::seconds(10);
+// How long a pass waits for another pass on the same data folder to end.
+constexpr int kDefaultLockWaitSeconds = 60;
 
 constexpr const char* kUsage =
-    "Usage: ravelin-pass [--data-folder DIR] [--repeat]\n"
+    "Usage: ravelin-pass [--data-folder DIR] [--repeat] [--wait SECONDS]\n"
     "\n"
     "Runs one export-and-upload pass with the settings of the data folder, as\n"
     "the \"Manual upload\" command of the window program does, prints each line\n"
@@ -36,6 +39,9 @@ constexpr const char* kUsage =
     "                     inventory.dat and rv.cfg) instead of the usual one\n"
     "  --repeat           run a pass at every upload interval until SIGINT or\n"
     "                     SIGTERM; fails when the interval is \"Manual\"\n"
+    "  --wait SECONDS     how long a pass waits while another pass (of the window\n"
+    "                     program or another ravelin-pass) works on the data\n"
+    "                     folder, before it is skipped (default 60)\n"
     "  --help             print this text\n"
     "\n"
     "Exit status: 0 the pass succeeded (with an upload: the transfer completed),\n"
@@ -46,14 +52,16 @@ struct Options {
   bool repeat = false;
   bool help = false;
   std::string data_folder;
+  int lock_wait_seconds = kDefaultLockWaitSeconds;
 };
 
 // getopt_long reports unknown options and missing values itself.
 bool ParseArguments(int argc, char** argv, Options& options) {
-  enum { kDataFolder = 1000, kRepeat };
+  enum { kDataFolder = 1000, kRepeat, kWait };
   static const option kOptions[] = {
       {"data-folder", required_argument, nullptr, kDataFolder},
       {"repeat", no_argument, nullptr, kRepeat},
+      {"wait", required_argument, nullptr, kWait},
       {"help", no_argument, nullptr, 'h'},
       {nullptr, 0, nullptr, 0},
   };
@@ -69,6 +77,17 @@ bool ParseArguments(int argc, char** argv, Options& options) {
       case kRepeat:
         options.repeat = true;
         break;
+      case kWait: {
+        char* end = nullptr;
+        errno = 0;
+        const long seconds = std::strtol(optarg, &end, 10);
+        if (errno != 0 || end == optarg || *end != '\0' || seconds < 0 || seconds > 86400) {
+          std::fputs("ravelin-pass: --wait needs a number of seconds from 0 to 86400\n", stderr);
+          return false;
+        }
+        options.lock_wait_seconds = static_cast<int>(seconds);
+        break;
+      }
       case 'h':
         options.help = true;
         break;
@@ -100,7 +119,7 @@ struct PassResult {
   std::int32_t interval = 0;
 };
 
-PassResult RunPass(const Paths& paths, SessionLog& log, Uploader& uploader) {
+PassResult RunPass(const Paths& paths, SessionLog& log, Uploader& uploader, const Options& options) {
   auto settings = std::make_unique<SettingsBlock>();
   LoadSettings(*settings, paths.SettingsPath);
   PassResult r;
@@ -108,7 +127,13 @@ PassResult RunPass(const Paths& paths, SessionLog& log, Uploader& uploader) {
   const bool name_was_empty = SlotEmpty(settings->UploadFileName);
   const std::uint64_t finished_before = uploader.FinishedTransfers();
 
-  const bool ok = UploadRun(*settings, paths, log, uploader);
+  PassOptions pass_options;
+  pass_options.lock_wait = std::chrono::seconds(options.lock_wait_seconds);
+  pass_options.stop_waiting = [&r] {
+    return r.stopped = platform::WaitForStopRequest(std::chrono::milliseconds(0));
+  };
+  const bool ok = UploadRun(*settings, paths, log, uploader, pass_options);
+  if (r.stopped) return r;
   // The writer stored its default file name in the settings; keep it, as the
   // window program does at exit.
   if (name_was_empty && !SlotEmpty(settings->UploadFileName))
@@ -133,6 +158,7 @@ PassResult RunPass(const Paths& paths, SessionLog& log, Uploader& uploader) {
 bool IsTimedInterval(std::int32_t interval) { return interval > 0; }
 
 int Main(int argc, char** argv) {
+  platform::IgnoreFileSizeLimitSignal();
   Options options;
   if (!ParseArguments(argc, argv, options)) {
     std::fputs(kUsage, stderr);
@@ -168,7 +194,7 @@ int Main(int argc, char** argv) {
   Uploader uploader(log);
 
   if (!options.repeat) {
-    const PassResult r = RunPass(paths, log, uploader);
+    const PassResult r = RunPass(paths, log, uploader, options);
     uploader.Shutdown(r.stopped ? std::chrono::milliseconds(0) : kShutdownGrace);
     return r.ok ? kExitOk : kExitPassFailed;
   }
@@ -177,7 +203,7 @@ int Main(int argc, char** argv) {
   // settings are read afresh for each pass.
   for (;;) {
     const auto started = std::chrono::steady_clock::now();
-    const PassResult r = RunPass(paths, log, uploader);
+    const PassResult r = RunPass(paths, log, uploader, options);
     if (r.stopped) break;
     if (!IsTimedInterval(r.interval)) {
       std::fputs("ravelin-pass: the upload interval is now \"Manual\": stopping.\n", stderr);

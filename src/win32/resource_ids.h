@@ -44,6 +44,10 @@
 // The log view's child id.
 #define IDC_LOG_VIEW 4
 
+// The upload timer of the main window, which the configuration dialog stops
+// and starts again.
+#define UPLOAD_TIMER_ID 112
+
 // Configuration dialog controls.
 #define IDC_FTP_SERVER 1000
 #define IDC_FTP_USER_NAME 1001

@@ -2,18 +2,24 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "core/export/inventory_record.h"
 #include "core/export/record_reader.h"
+#include "core/platform/file.h"
+#if !defined(_WIN32)
+#include "support/file_size_limit.h"
+#endif
 #include "support/record_builder.h"
 #include "support/temp_dir.h"
 
 namespace ravelin {
 namespace {
 
+using testing::ReadFile;
 using testing::RecordBuilder;
 using testing::TempDir;
 using testing::WriteFile;
@@ -117,27 +123,64 @@ TEST(RecordValues, SelectionFollowsEachValuesOwnFlag) {
     EXPECT_EQ(kExportValues[static_cast<std::size_t>(i)].tag_index, i + 1);
 }
 
-TEST(RecordReaderTest, StreamsWholeRecordsAndIgnoresTrailingPart) {
+// The records of one read, and the same bytes, the partial tail included,
+// in the copy beside it.
+TEST(RecordReaderTest, StreamsWholeRecordsAndCopiesEveryByte) {
   TempDir dir;
   std::string file;
-  const int n = 1200;  // more than one buffer's worth
+  const int n = 1200;  // more than two buffers' worth
   for (int i = 0; i < n; ++i) file += RecordBuilder().Number(i + 1).bytes();
   file += std::string(100, 'x');  // a trailing partial record
   WriteFile(dir / "inv.dat", file);
 
-  RecordReader reader;
-  ASSERT_TRUE(reader.Open(dir / "inv.dat"));
-  int count = 0;
-  while (const unsigned char* rec = reader.Next()) {
-    ++count;
-    EXPECT_EQ(RecordInt64(rec, 0), count);
+  for (const bool with_copy : {false, true}) {
+    const platform::File input = platform::OpenRegularFileForReading(dir / "inv.dat");
+    ASSERT_TRUE(input.is_open());
+    std::filesystem::remove(dir / "copy.dat");
+    platform::File copy = platform::CreateNewFile(dir / "copy.dat", platform::FileAccess::kOwnerOnly);
+    RecordReader reader(input, with_copy ? &copy : nullptr);
+    int count = 0;
+    while (const unsigned char* rec = reader.Next()) {
+      ++count;
+      EXPECT_EQ(RecordInt64(rec, 0), count);
+    }
+    EXPECT_EQ(count, n);
+    EXPECT_TRUE(reader.Finish());
+    EXPECT_EQ(reader.bytes_read(), file.size());
+    copy.Close();
+    EXPECT_TRUE(ReadFile(dir / "copy.dat") == (with_copy ? file : std::string())) << with_copy;
   }
-  EXPECT_EQ(count, n);
 
   WriteFile(dir / "empty.dat", "");
-  ASSERT_TRUE(reader.Open(dir / "empty.dat"));
+  const platform::File empty = platform::OpenRegularFileForReading(dir / "empty.dat");
+  RecordReader reader(empty);
   EXPECT_EQ(reader.Next(), nullptr);
-  EXPECT_FALSE(reader.Open(dir / "missing.dat"));
+  EXPECT_TRUE(reader.Finish());
+}
+
+// Finish() reads the rest into the copy when the records were not all taken,
+// and reports a copy that could not be written whole.
+TEST(RecordReaderTest, FinishCompletesTheCopyAndReportsItsFailure) {
+  TempDir dir;
+  const std::string file(3 * RecordReader::kBlockBytes + 17, 'r');
+  WriteFile(dir / "inv.dat", file);
+  const platform::File input = platform::OpenRegularFileForReading(dir / "inv.dat");
+  platform::File copy = platform::CreateNewFile(dir / "copy.dat", platform::FileAccess::kOwnerOnly);
+  {
+    RecordReader reader(input, &copy);
+    ASSERT_NE(reader.Next(), nullptr);
+    EXPECT_TRUE(reader.Finish());
+  }
+  copy.Close();
+  EXPECT_TRUE(ReadFile(dir / "copy.dat") == file);
+
+#if !defined(_WIN32)  // a file size limit stands in for a full disk on POSIX only
+  const platform::File again = platform::OpenRegularFileForReading(dir / "inv.dat");
+  platform::File cut = platform::CreateNewFile(dir / "cut.dat", platform::FileAccess::kOwnerOnly);
+  testing::FileSizeLimit limit(RecordReader::kBlockBytes + 5);
+  RecordReader reader(again, &cut);
+  EXPECT_FALSE(reader.Finish());
+#endif
 }
 
 }  // namespace

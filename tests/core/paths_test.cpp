@@ -15,6 +15,7 @@ TEST(Paths, DerivedFromTheConfigFolder) {
   EXPECT_EQ(p.InventoryPath, "/home/user/.config/Quillet/Tillbook/inventory.dat");
   EXPECT_EQ(p.WorkingCopyPath, "/home/user/.config/Quillet/Tillbook/inventoryrv.dat");
   EXPECT_EQ(p.SpecimenPagePath, "/home/user/.config/Quillet/Tillbook/inventor.htm");
+  EXPECT_EQ(p.LockPath, "/home/user/.config/Quillet/Tillbook/ravelin.lock");
 }
 
 TEST(Paths, ExactlyOneSeparatorWhateverTheBaseEndsWith) {
@@ -55,8 +56,6 @@ TEST(Paths, LongPathsAreNeverCut) {
   const std::string base = "/" + std::string(5000, 'a');
   const Paths p = DerivePaths(base);
   EXPECT_EQ(p.WorkingCopyPath, base + "/Quillet/Tillbook/inventoryrv.dat");
-  EXPECT_FALSE(PathFits(p.WorkingCopyPath));
-  EXPECT_TRUE(PathFits(DerivePaths("/home/u/.config").WorkingCopyPath));
 }
 
 }  // namespace

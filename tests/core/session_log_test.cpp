@@ -10,6 +10,12 @@
 namespace ravelin {
 namespace {
 
+std::u16string Line(const SessionLog& log, int index) {
+  std::u16string text;
+  log.VisitLines(index, index + 1, [&](int, std::u16string_view line) { text = line; });
+  return text;
+}
+
 std::u16string Num(int i) {
   std::u16string s;
   for (char c : std::to_string(i)) s += static_cast<char16_t>(c);
@@ -24,27 +30,27 @@ TEST(SessionLogTest, LengthLimitAndLineBreaks) {
   EXPECT_FALSE(log.AppendLogLine(std::u16string(200, u'b')));  // dropped whole
   EXPECT_EQ(log.LineCount(), 1);
   EXPECT_EQ(repaints, 1);
-  EXPECT_EQ(log.Line(0).size(), 199u);
+  EXPECT_EQ(Line(log, 0).size(), 199u);
   log.AppendLogLine(u"");
   EXPECT_EQ(log.LineCount(), 2);
   log.AppendLogLine(u"a\r\nb\tc");
-  EXPECT_EQ(log.Line(2), u"a  b\tc");
+  EXPECT_EQ(Line(log, 2), u"a  b\tc");
 }
 
 TEST(SessionLogTest, RollsOffTheOldestLine) {
   SessionLog log;
   for (int i = 1; i <= 100; ++i) log.AppendLogLine(Num(i));
   EXPECT_EQ(log.LineCount(), 99);
-  EXPECT_EQ(log.Line(0), u"2");
-  EXPECT_EQ(log.Line(98), u"100");
-  EXPECT_EQ(log.Line(99), u"");
+  EXPECT_EQ(Line(log, 0), u"2");
+  EXPECT_EQ(Line(log, 98), u"100");
+  EXPECT_EQ(Line(log, 99), u"");
   log.AppendLogLine(u"x\ry");  // line breaks are replaced on a full log too
-  EXPECT_EQ(log.Line(98), u"x y");
-  EXPECT_EQ(log.Line(0), u"3");
+  EXPECT_EQ(Line(log, 98), u"x y");
+  EXPECT_EQ(Line(log, 0), u"3");
   log.LogEntry(u"event");  // three lines roll off
-  EXPECT_EQ(log.Line(0), u"6");
-  EXPECT_EQ(log.Line(97), u"event");
-  EXPECT_EQ(log.Line(98), u"    ");
+  EXPECT_EQ(Line(log, 0), u"6");
+  EXPECT_EQ(Line(log, 97), u"event");
+  EXPECT_EQ(Line(log, 98), u"    ");
 }
 
 TEST(SessionLogTest, TimestampLine) {
@@ -61,9 +67,9 @@ TEST(SessionLogTest, TimestampLine) {
     log.SetTimeSource([&] { return c.t; });
     log.LogEntry(u"Upload initiated.");
     ASSERT_EQ(log.LineCount(), 3);
-    EXPECT_EQ(log.Line(0), c.text);
-    EXPECT_EQ(log.Line(1), u"Upload initiated.");
-    EXPECT_EQ(log.Line(2), u"    ");
+    EXPECT_EQ(Line(log, 0), c.text);
+    EXPECT_EQ(Line(log, 1), u"Upload initiated.");
+    EXPECT_EQ(Line(log, 2), u"    ");
   }
 }
 

@@ -126,7 +126,8 @@ TEST(SettingsFile, DefaultTagNamesRuleLooksAtFirstNameOnly) {
   for (int i = 1; i < kTagNameCount; ++i) EXPECT_TRUE(SlotEmpty(b->TagNames[i]));
 }
 
-// POSIX file modes and a file size limit; the Windows tests have their own.
+// POSIX file modes, file size limits and symbolic links; the Windows tests
+// (tests/windows) have their own.
 #if !defined(_WIN32)
 TEST(SettingsFile, SaveIsOwnerOnlyAndAtomic) {
   TempDir dir;
@@ -163,6 +164,27 @@ TEST(SettingsFile, SaveIsOwnerOnlyAndAtomic) {
   std::size_t files = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
   EXPECT_EQ(files, 1u);
+}
+
+// A settings file that is a symbolic link (to a file kept elsewhere) stays
+// one: the file it points to gets the settings and keeps its permissions.
+TEST(SettingsFile, SaveThroughASymbolicLinkReplacesTheFileItPointsTo) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "kept");
+  WriteFile(dir / "kept/settings.bin", "old");
+  ::chmod((dir / "kept/settings.bin").c_str(), 0640);
+  std::filesystem::create_symlink(dir / "kept/settings.bin", dir / "rv.cfg");
+  auto block = ZeroBlock();
+  SetSlotText(block->FtpServer, u"ftp.example.com");
+
+  ASSERT_TRUE(SaveSettings(*block, dir / "rv.cfg"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "rv.cfg"));
+  EXPECT_EQ(ReadFile(dir / "kept/settings.bin"), Bytes(*block));
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "kept/settings.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "kept"), {}), 1)
+      << "no temporary file left";
 }
 #endif
 

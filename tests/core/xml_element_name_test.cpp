@@ -17,7 +17,6 @@ class XmlElementNameTest : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(XmlElementNameTest, ChecksName) {
   EXPECT_EQ(CheckXmlElementName(GetParam().name), GetParam().problem);
-  EXPECT_EQ(IsValidXmlElementName(GetParam().name), GetParam().problem == XmlNameProblem::kNone);
 }
 
 using P = XmlNameProblem;

@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <string>
 
-#include "core/export/csv_writer.h"
 #include "export_test_support.h"
 
 namespace ravelin::testing {

@@ -11,8 +11,6 @@
 #include <vector>
 
 #include "core/common/utf.h"
-#include "core/export/csv_writer.h"
-#include "core/export/xml_writer.h"
 #include "export_test_support.h"
 #if !defined(_WIN32)
 #include "support/file_size_limit.h"
@@ -36,7 +34,7 @@ const Writer kWriters[] = {
 
 class ExportFileTest : public ::testing::TestWithParam<Writer> {};
 
-std::vector<std::string> FolderContent(const ExportFolder& f) {
+[[maybe_unused]] std::vector<std::string> FolderContent(const ExportFolder& f) {
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(f.dir.path()))
     names.push_back(e.path().filename().string());
@@ -54,14 +52,6 @@ TEST_P(ExportFileTest, EmptyFileNameGetsTheDefaultStoredInTheSettings) {
   ASSERT_TRUE(GetParam().run(f.settings, f.paths, f.log));
   EXPECT_EQ(SlotText(f.settings.UploadFileName), GetParam().default_name);
   EXPECT_TRUE(f.Output(GetParam().default_file).starts_with(GetParam().head));
-}
-
-TEST_P(ExportFileTest, MissingWorkingCopyIsReportedAndTouchesNothing) {
-  ExportFolder f;
-  EXPECT_FALSE(GetParam().run(f.settings, f.paths, f.log));
-  EXPECT_TRUE(f.LoggedOnly(u"Unable to locate inventory copy file"));
-  EXPECT_TRUE(SlotEmpty(f.settings.UploadFileName));
-  EXPECT_TRUE(FolderContent(f).empty());
 }
 
 // The name decides only the file's name, never the format.

@@ -7,13 +7,43 @@
 #include <string_view>
 
 #include "core/app/paths.h"
+#include "core/export/export_file.h"
+#include "core/export/record_reader.h"
 #include "core/log/session_log.h"
+#include "core/platform/file.h"
 #include "core/settings/settings_block.h"
 #include "support/fixed_clock.h"
+#include "support/log_lines.h"
 #include "support/record_builder.h"
 #include "support/temp_dir.h"
 
 namespace ravelin::testing {
+
+// Runs the export of the working copy in `format` as a pass does (ExportFile
+// Begin, Write, Commit), with the settings' own OutputFormat left as it was.
+// False when the working copy cannot be read or the export failed (logged as
+// the pass logs it).
+inline bool RunExport(SettingsBlock& settings, const Paths& paths, SessionLog& log, std::int32_t format) {
+  const platform::File input = platform::OpenRegularFileForReading(paths.WorkingCopyPath);
+  if (!input.is_open()) return false;
+  const std::int32_t saved = settings.OutputFormat;
+  settings.OutputFormat = format;
+  RecordReader records(input);
+  ExportFile out;
+  bool ok = out.Begin(settings, paths, log);
+  if (ok) {
+    out.Write(settings, records);
+    ok = out.Commit(log);
+  }
+  settings.OutputFormat = saved;
+  return ok;
+}
+inline bool ExportXml(SettingsBlock& s, const Paths& p, SessionLog& l) {
+  return RunExport(s, p, l, kOutputXml);
+}
+inline bool ExportCsv(SettingsBlock& s, const Paths& p, SessionLog& l) {
+  return RunExport(s, p, l, kOutputCsv);
+}
 
 // The two writers share their signature, so most behaviours are tested for
 // both from one table.
@@ -48,8 +78,7 @@ struct ExportFolder {
   // The log holds exactly one entry with `message`: time-stamp line, message,
   // four blanks.
   bool LoggedOnly(std::u16string_view message) const {
-    return log.LineCount() == 3 && log.Line(0) == FormatTimestamp(kFixedTime) && log.Line(1) == message &&
-           log.Line(2) == u"    ";
+    return LogLines(log) == Entries({Utf16ToUtf8(message)});
   }
 };
 

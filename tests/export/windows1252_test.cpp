@@ -30,8 +30,6 @@ TEST(Windows1252Test, TextsReplaceWhatDoesNotFitWithQuestionMarks) {
   EXPECT_EQ(Windows1252FromUtf16(u"prix\u20AC_\u00E9t\u00E9"), "prix\x80_\xE9t\xE9");
   EXPECT_EQ(Windows1252FromUtf16(u"a\u4E2D\U0001F600b\xD800"), "a??b?");
   EXPECT_EQ(Windows1252FromUtf16(u""), "");
-  EXPECT_TRUE(FitsWindows1252(u"caf\u00E9 \u2014 \u20AC"));
-  EXPECT_FALSE(FitsWindows1252(u"\u0141\u00F3d\u017A"));
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "core/export/xml_writer.h"
 #include "export_test_support.h"
 
 namespace ravelin::testing {
@@ -79,7 +78,7 @@ TEST(XmlWriterTest, DatesAreEscapedLikeEveryOtherText) {
                   "</item>", "</document>"}));
 }
 
-// Texts at the full length their room allows, made only of characters that
+// Texts at the full length their width allows, made only of characters that
 // grow six-fold, and a price of 1e300 come out whole.
 TEST(XmlWriterTest, LongValuesAreWrittenWhole) {
   ExportFolder f;

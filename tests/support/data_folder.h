@@ -2,6 +2,8 @@
 // A temporary data folder with its paths and a settings block, removed with
 // its content when the test ends. The block starts all zero with the default
 // element names, as after a first start without a settings file.
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,7 +23,14 @@ struct TempDataFolder {
 
   std::string Path(std::string_view name) const { return dir / name; }
   std::string Read(std::string_view name) const { return ReadFile(dir / name); }
-  void WriteInventory(std::string_view bytes) const { WriteFile(paths.InventoryPath, bytes); }
+  // Writes inventory.dat as the shop program left it an hour ago: a pass
+  // reads a file written just now only once it has been left alone for a
+  // moment.
+  void WriteInventory(std::string_view bytes) const {
+    WriteFile(paths.InventoryPath, bytes);
+    std::filesystem::last_write_time(paths.InventoryPath,
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  }
   // The export file the settings name, as it is now.
   std::string ExportFile() const { return ReadFile(ExportFilePath(paths.DataFolder, *settings)); }
 

@@ -19,8 +19,8 @@ class RecordBuilder {
   // Sets the value named as in kExportValues ("sku1", "cost_price", ...).
   RecordBuilder& Text(std::string_view field, std::string_view text) {
     const ExportValue& v = Find(field);
-    std::string t(text.substr(0, v.room));
-    std::memset(bytes_.data() + v.offset, 0, v.room);
+    std::string t(text.substr(0, v.width));
+    std::memset(bytes_.data() + v.offset, 0, v.width);
     std::memcpy(bytes_.data() + v.offset, t.data(), t.size());
     return *this;
   }

@@ -5,17 +5,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "core/app/paths.h"
+#include "core/platform/file_lock.h"
 #include "core/settings/settings_block.h"
+#include "core/upload/pass_lock.h"
 #include "support/child_process.h"
 #include "support/data_folder.h"
 #include "support/ftp_server.h"
+#include "support/keeping_ftp_server.h"
 #include "support/record_builder.h"
 #include "support/temp_dir.h"
 
@@ -27,6 +33,7 @@ namespace ravelin {
 namespace {
 
 using testing::FtpServer;
+using testing::KeepingFtpServer;
 using testing::ReadFile;
 using testing::RecordBuilder;
 using testing::WriteFile;
@@ -39,11 +46,22 @@ struct PassRun {
   }
 };
 
-// Runs ravelin-pass with `args`; `on_line` may answer true to have SIGTERM
-// sent to the program once it printed that line.
-PassRun RunPass(std::vector<std::string> args, const std::function<bool(const std::string&)>& on_line = {}) {
+// Runs ravelin-pass with `args` (after the words of `launcher`, which then
+// starts it); `on_line` may answer true to have SIGTERM sent to the program
+// once it printed that line. A run that does not end within a minute is
+// killed.
+PassRun RunPass(std::vector<std::string> args, const std::function<bool(const std::string&)>& on_line = {},
+                std::vector<std::string> launcher = {}) {
   args.insert(args.begin(), RAVELIN_PASS_PROGRAM);
+  args.insert(args.begin(), launcher.begin(), launcher.end());
   const testing::ChildProcess child = testing::StartWithOutputPipe(std::move(args), /*quiet=*/true);
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false;
+  std::thread watchdog([&] {
+    std::unique_lock lock(mutex);
+    if (!ended.wait_for(lock, std::chrono::minutes(1), [&] { return done; })) ::kill(child.pid, SIGKILL);
+  });
   PassRun run;
   std::string pending;
   char buffer[4096];
@@ -59,6 +77,12 @@ PassRun RunPass(std::vector<std::string> args, const std::function<bool(const st
   }
   ::close(child.output);
   run.status = testing::WaitForExit(child.pid);
+  {
+    std::lock_guard lock(mutex);
+    done = true;
+  }
+  ended.notify_all();
+  watchdog.join();
   return run;
 }
 
@@ -167,6 +191,114 @@ TEST(RavelinPass, RepeatRunsUntilTerminated) {
   const PassRun run = RunPass(args, [](const std::string& line) { return line == "Local file produced."; });
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(run.Has("Local file produced."));
+}
+
+// An inventory of `count` live items numbered from 1.
+std::string ManyItems(int count) {
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(count) * kRecordSize);
+  for (int i = 1; i <= count; ++i)
+    bytes += RecordBuilder().Number(i).Text("description", "Item " + std::to_string(i)).bytes();
+  return bytes;
+}
+
+std::size_t CountOf(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+// Pairs of ravelin-pass runs started together on one data folder, against a
+// server that keeps every upload apart: no pass ever reads the other's half
+// made files, so every upload holds the whole list.
+TEST(RavelinPass, PassesStartedTogetherEachUploadTheWholeList) {
+  constexpr int kItems = 20000;
+  constexpr int kPairs = 12;
+  KeepingFtpServer server;
+  DataFolder data;
+  data.settings->OutputFormat = kOutputXml;
+  for (auto& flag : data.settings->ExcludeFlags) flag = kFieldLeftOut;
+  SetSlotText(data.settings->UploadFileName, u"inventor.xml");
+  data.SetFtpAccount(server.address(), u"shop", u"s3cret pass");
+  data.Save();
+  data.WriteInventory(ManyItems(kItems));
+
+  std::vector<std::string> args = data.Args();
+  args.insert(args.begin(), RAVELIN_PASS_PROGRAM);
+  for (int pair = 0; pair < kPairs; ++pair) {
+    const testing::ChildProcess a = testing::StartWithOutputPipe(args, /*quiet=*/true);
+    const testing::ChildProcess b = testing::StartWithOutputPipe(args, /*quiet=*/true);
+    EXPECT_EQ(testing::WaitForExit(a.pid), 0);
+    EXPECT_EQ(testing::WaitForExit(b.pid), 0);
+    ::close(a.output);
+    ::close(b.output);
+  }
+  const std::vector<std::string> uploads = server.Uploads("inventor.xml");
+  ASSERT_EQ(uploads.size(), 2u * kPairs);
+  for (const std::string& upload : uploads) {
+    const std::string xml = ReadFile(upload);
+    EXPECT_EQ(CountOf(xml, "<item>"), std::size_t{kItems}) << upload;
+    EXPECT_TRUE(
+        xml.ends_with("<number>20000</number>\r\n<description>Item 20000</description>\r\n</item>\r\n"
+                      "</document>"))
+        << upload;
+  }
+}
+
+// A pass that finds another pass at work waits for it (60 seconds unless
+// --wait says otherwise), then runs; when the wait ends first it is skipped
+// with one line and exit status 1.
+TEST(RavelinPass, WaitsForAnotherPassOrIsSkipped) {
+  DataFolder data;
+  data.settings->LocalOnly = kSwitchOn;
+  data.Save();
+  platform::FileLock other;
+  ASSERT_EQ(other.TryLock(data.paths.LockPath, kPassLockByte), platform::FileLock::Result::kLocked);
+
+  std::vector<std::string> args = data.Args();
+  args.insert(args.end(), {"--wait", "0"});
+  const PassRun skipped = RunPass(args);
+  EXPECT_EQ(skipped.status, 1);
+  ASSERT_EQ(skipped.lines.size(), 3u);
+  EXPECT_EQ(skipped.lines[1], "Another upload pass is using this data folder: this pass is skipped.");
+  EXPECT_FALSE(std::filesystem::exists(data.Path("inventor.csv")));
+
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    other.Unlock();
+  });
+  const PassRun waited = RunPass(data.Args());
+  release.join();
+  EXPECT_EQ(waited.status, 0);
+  EXPECT_TRUE(waited.Has("Local file produced."));
+}
+
+// A write past the file size limit is reported like a full disk, not fatal:
+// the pass says it could not produce the upload file, keeps the previous one
+// and leaves no temporary file behind.
+TEST(RavelinPass, FileSizeLimitIsReportedLikeAFullDisk) {
+  DataFolder data;
+  data.settings->LocalOnly = kSwitchOn;
+  data.settings->OutputFormat = kOutputXml;
+  for (auto& flag : data.settings->ExcludeFlags) flag = kFieldLeftOut;
+  data.settings->ExcludeFlags[20] = kFieldExported;  // the web address, full of ampersands
+  SetSlotText(data.settings->UploadFileName, u"inventor.xml");
+  data.Save();
+  // 60 records (127 kB) whose export, five bytes per ampersand, is 270 kB.
+  std::string inventory;
+  for (int i = 1; i <= 60; ++i)
+    inventory += RecordBuilder().Number(i).Text("website", std::string(900, '&')).bytes();
+  data.WriteInventory(inventory);
+  WriteFile(data.Path("inventor.xml"), "previous export");
+
+  // The limit (400 blocks of 512 bytes) lets the working copy through.
+  const PassRun run = RunPass(data.Args(), {}, {"/bin/sh", "-c", "ulimit -f 400 && exec \"$0\" \"$@\""});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.Has("Unable to produce upload file"));
+  EXPECT_TRUE(run.Has("Unable to convert inventory file for upload"));
+  EXPECT_EQ(data.Read("inventor.xml"), "previous export");
+  for (const auto& e : std::filesystem::directory_iterator(data.dir.path()))
+    EXPECT_FALSE(e.path().filename().string().ends_with(".tmp")) << e.path();
 }
 
 }  // namespace

@@ -4,11 +4,27 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
 
+#include "core/common/utf.h"
+#include "core/platform/file_lock.h"
 #include "core/upload/ftp_transfer.h"
+#include "core/upload/pass_lock.h"
 #include "support/data_folder.h"
 #include "support/file_size_limit.h"
 #include "support/ftp_server.h"
@@ -65,7 +81,7 @@ TEST_P(UploadRunOutcome, LogsItsEntriesInOrder) {
   Shop shop;
   shop.settings->LocalOnly = c.local_only;
   shop.settings->OutputFormat = c.output_format;
-  WriteFile(shop.paths.InventoryPath, Inventory({{1, "Kettle"}, {0, "gone"}, {2, "Toaster"}}));
+  shop.WriteInventory(Inventory({{1, "Kettle"}, {0, "gone"}, {2, "Toaster"}}));
   c.setup(shop);
 
   EXPECT_EQ(shop.Run(), c.result);
@@ -119,12 +135,136 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"UnknownFormatConvertsNothing", kSwitchOn, 1, NoSetup, true, {"Local file produced."}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Opens a FIFO for writing after `limit` unless stopped first: a reader that
+// waits for a writer (as an open for reading does) is let go, so a test of a
+// FIFO fails instead of hanging.
+class FifoRelease {
+ public:
+  FifoRelease(std::string path, std::chrono::seconds limit)
+      : thread_([this, path = std::move(path), limit] {
+          std::unique_lock lock(mutex_);
+          if (changed_.wait_for(lock, limit, [&] { return done_; })) return;
+          const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+          if (fd >= 0) ::close(fd);
+        }) {}
+  ~FifoRelease() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+// Only a regular file counts as the inventory: a folder or a FIFO of that
+// name is reported as missing, before "Upload initiated.", and the pass never
+// waits on a FIFO.
+TEST(UploadRun, FolderOrFifoAsInventoryCountsAsMissing) {
+  for (const bool fifo : {false, true}) {
+    Shop shop;
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(shop.paths.InventoryPath.c_str(), 0600), 0);
+    } else {
+      std::filesystem::create_directory(shop.paths.InventoryPath);
+    }
+    const FifoRelease release(shop.paths.InventoryPath, 20s);
+    EXPECT_FALSE(shop.Run());
+    EXPECT_EQ(LogLines(shop.log), Entries({"Unable to locate the Tillbook inventory file"})) << fifo;
+  }
+}
+
+// The working copy holds the shop's cost prices: it is readable by its owner
+// only, whatever the inventory's permissions and the umask.
+TEST(UploadRun, WorkingCopyIsReadableByTheOwnerOnly) {
+  Shop shop;
+  shop.settings->LocalOnly = kSwitchOn;
+  shop.WriteInventory(Inventory({{1, "Kettle"}}));
+  ::chmod(shop.paths.InventoryPath.c_str(), 0644);
+  const mode_t saved_umask = ::umask(0);
+  const bool ok = shop.Run();
+  ::umask(saved_umask);
+  ASSERT_TRUE(ok);
+  struct stat st {};
+  ASSERT_EQ(::stat(shop.paths.WorkingCopyPath.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// Temporary files of our naming left by processes that were killed (an
+// export, the settings with the password) are removed at the start of a
+// pass; those of running processes and every other file stay.
+TEST(UploadRun, PassRemovesTemporaryFilesOfEndedProcesses) {
+  Shop shop;
+  shop.settings->LocalOnly = kSwitchOn;
+  shop.WriteInventory(Inventory({{1, "Kettle"}}));
+  long gone = 4000000;
+  while (::kill(static_cast<pid_t>(gone), 0) == 0 || errno == EPERM) ++gone;
+  const std::string mine = std::to_string(::getpid());
+  const std::vector<std::string> stale = {".inventor.xml." + std::to_string(gone) + ".0.tmp",
+                                          ".rv.cfg." + std::to_string(gone) + ".17.tmp"};
+  const std::vector<std::string> kept = {".rv.cfg." + mine + ".3.tmp", ".notes.tmp", "x." + mine + ".1.tmp",
+                                         ".inventor.xml.12a.1.tmp"};
+  for (const auto& name : stale) WriteFile(shop.Path(name), "left over");
+  for (const auto& name : kept) WriteFile(shop.Path(name), "kept");
+  ASSERT_TRUE(shop.Run());
+  for (const auto& name : stale) EXPECT_FALSE(std::filesystem::exists(shop.Path(name))) << name;
+  for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(shop.Path(name))) << name;
+}
+
+// Upload file names up to the 255-byte limit of a file name work: the
+// temporary name is shortened to fit, and no temporary file stays.
+TEST(UploadRun, UploadFileNamesUpToTheNameLimitWork) {
+  for (const std::size_t length : {240, 250, 255}) {
+    Shop shop;
+    shop.settings->LocalOnly = kSwitchOn;
+    shop.WriteInventory(Inventory({{1, "Kettle"}}));
+    // A name of multi-byte characters checks that the cut never splits one.
+    const std::u16string name =
+        std::u16string((length - 4) / 2, u'\u00e9') + (length % 2 ? u"x" : u"") + u".xml";
+    SetSlotText(shop.settings->UploadFileName, name);
+    ASSERT_EQ(Utf16ToUtf8(name).size(), length);
+    EXPECT_TRUE(shop.Run()) << length;
+    EXPECT_NE(shop.ExportFile().find("Kettle"), std::string::npos) << length;
+    std::size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(shop.dir.path())) files += e.is_regular_file();
+    EXPECT_EQ(files, 4u) << "inventory, working copy, lock file, export";
+  }
+}
+
+// An export file that is a symbolic link (into a web server's folder, say)
+// stays one: the file it points to gets the new export and keeps its
+// permissions.
+TEST(UploadRun, ExportThroughASymbolicLinkReplacesTheFileItPointsTo) {
+  Shop shop;
+  shop.settings->LocalOnly = kSwitchOn;
+  shop.WriteInventory(Inventory({{1, "Kettle"}}));
+  const std::string www = shop.Path("www");
+  std::filesystem::create_directory(www);
+  WriteFile(www + "/stock.xml", "old list");
+  ::chmod((www + "/stock.xml").c_str(), 0640);
+  std::filesystem::create_symlink("www/stock.xml", shop.Path("inventor.xml"));
+
+  ASSERT_TRUE(shop.Run());
+  EXPECT_TRUE(std::filesystem::is_symlink(shop.Path("inventor.xml")));
+  EXPECT_NE(ReadFile(www + "/stock.xml").find("Kettle"), std::string::npos);
+  struct stat st {};
+  ASSERT_EQ(::stat((www + "/stock.xml").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(www), {}), 1) << "no temporary file left";
+}
+
 TEST(UploadRun, LocalOnlyPassWritesTheExportFromAFreshWorkingCopy) {
   Shop shop;
   shop.settings->LocalOnly = kSwitchOn;
   shop.settings->OutputFormat = kOutputCsv;
   const std::string inventory = Inventory({{1, "Kettle"}, {0, "gone"}, {2, "Toaster"}});
-  WriteFile(shop.paths.InventoryPath, inventory);
+  shop.WriteInventory(inventory);
   WriteFile(shop.paths.WorkingCopyPath, Inventory({{9, "stale"}, {8, "stale"}, {7, "stale"}, {6, "stale"}}));
 
   ASSERT_TRUE(shop.Run());
@@ -140,7 +280,7 @@ TEST(UploadRun, UnknownFormatLeavesNoExportFile) {
   Shop shop;
   shop.settings->LocalOnly = kSwitchOn;
   shop.settings->OutputFormat = 1;
-  WriteFile(shop.paths.InventoryPath, Inventory({{1, "Kettle"}}));
+  shop.WriteInventory(Inventory({{1, "Kettle"}}));
   ASSERT_TRUE(shop.Run());
   EXPECT_FALSE(std::filesystem::exists(shop.paths.DataFolder + "/inventor.xml"));
   EXPECT_FALSE(std::filesystem::exists(shop.paths.DataFolder + "/inventor.csv"));
@@ -149,7 +289,7 @@ TEST(UploadRun, UnknownFormatLeavesNoExportFile) {
 TEST(UploadRun, CopyCutShortByAFullDiskFails) {
   Shop shop;
   shop.settings->LocalOnly = kSwitchOn;
-  WriteFile(shop.paths.InventoryPath, Inventory({{1, "a"}, {2, "b"}, {3, "c"}}));
+  shop.WriteInventory(Inventory({{1, "a"}, {2, "b"}, {3, "c"}}));
   {
     testing::FileSizeLimit limit(4096);
     EXPECT_FALSE(shop.Run());
@@ -158,12 +298,121 @@ TEST(UploadRun, CopyCutShortByAFullDiskFails) {
   EXPECT_FALSE(std::filesystem::exists(shop.paths.WorkingCopyPath));
 }
 
+// The window program's passes run on its window thread and never wait: a
+// pass that finds another at work on the data folder (a ravelin-pass run) is
+// skipped with one entry and touches nothing.
+TEST(UploadRun, PassFindingAnotherAtWorkIsSkippedAtOnce) {
+  Shop shop;
+  shop.settings->LocalOnly = kSwitchOn;
+  shop.WriteInventory(Inventory({{1, "Kettle"}}));
+  platform::FileLock other;
+  ASSERT_EQ(other.TryLock(shop.paths.LockPath, kPassLockByte), platform::FileLock::Result::kLocked);
+
+  EXPECT_FALSE(shop.Run());
+  EXPECT_EQ(LogLines(shop.log),
+            Entries({"Another upload pass is using this data folder: this pass is skipped."}));
+  EXPECT_FALSE(std::filesystem::exists(shop.paths.WorkingCopyPath));
+  EXPECT_TRUE(SlotEmpty(shop.settings->UploadFileName));
+
+  other.Unlock();
+  EXPECT_TRUE(shop.Run());
+}
+
+// Plays the shop program that rewrites its inventory in place (truncate, then
+// write) whenever someone opens or reads it: every open and read of the file
+// by the pass sets off a rewrite, alternating between the versions given.
+class RewritingShop {
+ public:
+  RewritingShop(std::string path, std::vector<std::string> versions)
+      : path_(std::move(path)), versions_(std::move(versions)) {
+    watch_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (watch_ < 0 || ::inotify_add_watch(watch_, path_.c_str(), IN_OPEN | IN_ACCESS) < 0)
+      throw std::runtime_error("inotify");
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~RewritingShop() {
+    stop_ = true;
+    thread_.join();
+    ::close(watch_);
+  }
+  int rewrites() const { return rewrites_; }
+
+ private:
+  void Run() {
+    while (!stop_) {
+      pollfd p{watch_, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      char events[4096];
+      while (::read(watch_, events, sizeof events) > 0) {
+      }
+      const std::string& bytes = versions_[static_cast<std::size_t>(rewrites_++) % versions_.size()];
+      const int fd = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+      if (fd < 0) continue;
+      for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+      }
+      ::close(fd);
+    }
+  }
+
+  std::string path_;
+  std::vector<std::string> versions_;
+  int watch_ = -1;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> rewrites_{0};
+  std::thread thread_;
+};
+
+std::string NumberedItems(int count) {
+  std::string bytes;
+  for (int i = 1; i <= count; ++i) bytes += RecordBuilder().Number(i).Text("description", "Mug").bytes();
+  return bytes;
+}
+
+// A list read while the shop program rewrites it is never published: the pass
+// reads the file again a few times, and when it keeps changing the pass says
+// so, keeps the previous export file and leaves no working copy. Whatever the
+// timing, no export ever holds part of a list.
+TEST(UploadRun, InventoryRewrittenWhileReadKeepsThePreviousExport) {
+  Shop shop;
+  shop.settings->LocalOnly = kSwitchOn;
+  shop.settings->OutputFormat = kOutputCsv;
+  for (auto& flag : shop.settings->ExcludeFlags) flag = kFieldLeftOut;
+  SetSlotText(shop.settings->UploadFileName, u"stock.csv");
+  const std::string big = NumberedItems(12000), small = NumberedItems(6000);
+  shop.WriteInventory(big);
+  WriteFile(shop.Path("stock.csv"), "previous export");
+
+  bool ok;
+  {
+    RewritingShop tillbook(shop.paths.InventoryPath, {small, big});
+    ok = shop.Run();
+    EXPECT_GT(tillbook.rewrites(), 0);
+  }
+  const std::string csv = shop.Read("stock.csv");
+  if (!ok) {
+    EXPECT_EQ(LogLines(shop.log),
+              Entries({"The Tillbook inventory file changed while it was read: the previous "
+                       "upload file is kept."}));
+    EXPECT_EQ(csv, "previous export");
+    EXPECT_FALSE(std::filesystem::exists(shop.paths.WorkingCopyPath));
+  } else {
+    // The shop program was too slow to start a rewrite during one of the
+    // reads: that read saw one whole version.
+    const std::size_t lines = static_cast<std::size_t>(std::count(csv.begin(), csv.end(), '\n'));
+    EXPECT_TRUE(lines == 12000 || lines == 6000) << lines;
+    EXPECT_TRUE(csv.ends_with(lines == 12000 ? "12000,Mug\r\n" : "6000,Mug\r\n"));
+  }
+}
+
 TEST(UploadRun, UploadPassSendsTheExportFile) {
   FtpServer server;
   Shop shop;
   shop.UseServer(server);
   shop.settings->OutputFormat = kOutputXml;
-  WriteFile(shop.paths.InventoryPath, Inventory({{1, "Kettle"}, {2, "Toaster"}}));
+  shop.WriteInventory(Inventory({{1, "Kettle"}, {2, "Toaster"}}));
 
   ASSERT_TRUE(shop.Run());
   ASSERT_TRUE(shop.uploader.WaitIdle(60s));
@@ -181,7 +430,7 @@ TEST(UploadRun, UnknownFormatUploadsTheExportFileAlreadyThere) {
   shop.UseServer(server);
   shop.settings->OutputFormat = 3;
   SetSlotText(shop.settings->UploadFileName, u"stock.txt");
-  WriteFile(shop.paths.InventoryPath, Inventory({{1, "Kettle"}}));
+  shop.WriteInventory(Inventory({{1, "Kettle"}}));
   WriteFile(shop.paths.DataFolder + "/stock.txt", "as it was");
 
   ASSERT_TRUE(shop.Run());
@@ -199,14 +448,14 @@ TEST(UploadRun, PassesDuringATransferQueueOnlyTheNewest) {
   shop.UseServer(server);
   shop.settings->OutputFormat = kOutputCsv;
 
-  WriteFile(shop.paths.InventoryPath, Inventory({{1, "first"}}));
+  shop.WriteInventory(Inventory({{1, "first"}}));
   ASSERT_TRUE(shop.Run());
   const std::string first = shop.ExportFile();
   ASSERT_TRUE(server.WaitForStoreAtGate());
 
-  WriteFile(shop.paths.InventoryPath, Inventory({{1, "second"}, {2, "second"}}));
+  shop.WriteInventory(Inventory({{1, "second"}, {2, "second"}}));
   ASSERT_TRUE(shop.Run());
-  WriteFile(shop.paths.InventoryPath, Inventory({{1, "third"}, {2, "third"}, {3, "third"}}));
+  shop.WriteInventory(Inventory({{1, "third"}, {2, "third"}, {3, "third"}}));
   SetSlotText(shop.settings->RemoteDirectory, u"sub");
   ASSERT_TRUE(shop.Run());
   const std::string third = shop.ExportFile();
@@ -231,7 +480,7 @@ TEST(UploadRun, ShutdownEndsATransferThatDoesNotFinish) {
   FtpServer server({FtpServer::Mode::kGate});
   Shop shop;
   shop.UseServer(server);
-  WriteFile(shop.paths.InventoryPath, Inventory({{1, "Kettle"}}));
+  shop.WriteInventory(Inventory({{1, "Kettle"}}));
   ASSERT_TRUE(shop.Run());
   ASSERT_TRUE(server.WaitForStoreAtGate());
   ASSERT_TRUE(shop.Run());  // waits behind the first; dropped at shutdown

@@ -2,6 +2,7 @@
 // export files written by our own pass runner, in headless Chromium.
 //
 //   node web_page_test.mjs --pass <ravelin-pass> --make-inventory <make_inventory>
+//                          --make-settings <make_settings>
 //                          --page <inventor.htm> --work <scratch folder>
 //
 // The page and the files are served from 127.0.0.1 by a small server started
@@ -26,6 +27,7 @@ function argument(name) {
 }
 const passRunner = argument("--pass");
 const makeInventory = argument("--make-inventory");
+const makeSettings = argument("--make-settings");
 const pageSource = argument("--page");
 const workDir = argument("--work");
 
@@ -57,25 +59,14 @@ function liveRecordCount(inventory) {
   return n;
 }
 
-const DEFAULT_TAG_NAMES = [
-  "item", "number", "description", "sku1", "sku2", "sku3", "sku4", "cost_price", "trade_price",
-  "retail_price", "quantity", "reorder_quantity", "tax", "display_category", "category", "format",
-  "date_added", "last_used", "order_code", "minimum_order", "total_sold", "location", "website", "notes",
-];
-
-// The 40320-byte settings file: int32 fields and 260-unit UTF-16LE slots at
-// their fixed offsets.
-function settingsFile({ outputFormat, uploadFileName, tagNames, exportedFlags }) {
-  const b = Buffer.alloc(40320);
-  const slot = (offset, text) => b.write(text + "\0", offset, "utf16le");
-  b.writeInt32LE(0, 0);              // UploadInterval: Manual
-  b.writeInt32LE(2, 8);              // LocalOnly: on
-  b.writeInt32LE(2, 16);             // HelpShown
-  b.writeInt32LE(outputFormat, 32);  // 0 XML, 2 CSV
-  for (let flag = 0; flag < 21; ++flag) b.writeInt32LE(exportedFlags.includes(flag) ? 0 : 2, 1048 + 4 * flag);
-  slot(5480, uploadFileName);
-  tagNames.forEach((name, i) => slot(13280 + 520 * i, name));
-  return b;
+// The settings file, written by the project's own tool: interval Manual, local
+// file only, help shown, the given format, file name, element names (by index;
+// the others keep their defaults) and exported values (by flag number).
+function writeSettings(file, { outputFormat, uploadFileName, tagNames, exportedFlags }) {
+  const args = [file, "--local-only", "--help-shown", "--format", String(outputFormat),
+                "--file-name", uploadFileName, "--export", exportedFlags.join(",")];
+  for (const [index, name] of Object.entries(tagNames)) args.push("--tag-name", `${index}=${name}`);
+  execFileSync(makeSettings, args, { stdio: "pipe" });
 }
 
 // ---- Reading the export files the way they are written --------------------
@@ -121,8 +112,7 @@ const HOSTILE = {
   quantity: -3,
   retail: 1234.5,
 };
-const XML_NAMES = DEFAULT_TAG_NAMES.slice();
-Object.assign(XML_NAMES, { 0: "article", 1: "art_no", 2: "title", 3: "code", 9: "price", 10: "in_stock", 16: "added" });
+const XML_NAMES = { 0: "article", 1: "art_no", 2: "title", 3: "code", 9: "price", 10: "in_stock", 16: "added" };
 // SKU 1, retail price, quantity, category and date added, besides the number
 // and the description.
 const EXPORTED = [0, 6, 7, 11, 13];
@@ -170,11 +160,11 @@ before(async () => {
   ]));
   liveCount = liveRecordCount(fs.readFileSync(inventoryPath));
 
-  fs.writeFileSync(path.join(folder, "rv.cfg"), settingsFile({
-    outputFormat: 0, uploadFileName: "inventor.xml", tagNames: XML_NAMES, exportedFlags: EXPORTED }));
+  writeSettings(path.join(folder, "rv.cfg"), {
+    outputFormat: 0, uploadFileName: "inventor.xml", tagNames: XML_NAMES, exportedFlags: EXPORTED });
   runPass();
-  fs.writeFileSync(path.join(folder, "rv.cfg"), settingsFile({
-    outputFormat: 2, uploadFileName: "stock.csv", tagNames: XML_NAMES, exportedFlags: EXPORTED }));
+  writeSettings(path.join(folder, "rv.cfg"), {
+    outputFormat: 2, uploadFileName: "stock.csv", tagNames: XML_NAMES, exportedFlags: EXPORTED });
   runPass();
   fs.copyFileSync(pageSource, path.join(folder, "inventor.htm"));
 

@@ -10,10 +10,14 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "core/app/paths.h"
 #include "core/platform/file.h"
+#include "core/platform/file_lock.h"
 #include "core/platform/file_replacement.h"
+#include "core/platform/process.h"
+#include "core/platform/temporary_names.h"
 #include "core/platform/user_folders.h"
 #include "core/settings/settings_block.h"
 #include "support/temp_dir.h"
@@ -145,6 +149,64 @@ TEST(WindowsFiles, SameFileThroughAnotherSpelling) {
   EXPECT_TRUE(platform::RemoveFile(dir / "other"));  // nothing there is no failure
 }
 
+// Two holders of one byte keep each other out, across threads and across
+// processes (a second program started here takes the lock itself); other
+// bytes are independent; a lock ends with its holder.
+TEST(WindowsFileLock, KeepsOtherHoldersOut) {
+  TempDir dir;
+  const std::string path = dir / "ravelin.lock";
+  using Lock = platform::FileLock;
+  Lock a, b, c;
+  ASSERT_EQ(a.TryLock(path, 0), Lock::Result::kLocked);
+  EXPECT_EQ(b.TryLock(path, 0), Lock::Result::kBusy);
+  EXPECT_FALSE(b.locked());
+  EXPECT_EQ(c.TryLock(path, 1), Lock::Result::kLocked);
+  std::thread([&] {
+    Lock d;
+    EXPECT_EQ(d.TryLock(path, 0), Lock::Result::kBusy);
+  }).join();
+
+  // This test program, started again with the lock file, exits 3 when it
+  // finds the lock busy.
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring command =
+      L"\"" + std::wstring(self) + L"\" --lock-probe \"" + std::filesystem::path(path).wstring() + L"\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(
+      CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  ASSERT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
+  DWORD code = 0;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  EXPECT_EQ(code, 3u);
+
+  a.Unlock();
+  EXPECT_EQ(b.TryLock(path, 0), Lock::Result::kLocked);
+  EXPECT_EQ(Lock().TryLock(dir / "no folder\\ravelin.lock", 0), Lock::Result::kUnavailable);
+}
+
+// Temporary files of processes that have ended go; those of running ones
+// (this one) and every other file stay.
+TEST(WindowsFileReplacement, StaleTemporaryFilesOfEndedProcessesAreRemoved) {
+  TempDir dir;
+  const long self = platform::CurrentProcessId();
+  const std::string mine = platform::TemporaryName("rv.cfg", self, 1);
+  const std::string stale = platform::TemporaryName("inventor.xml", 999999, 2);
+  for (const std::string& name : {mine, stale, std::string(".notes.txt"), std::string("inventor.xml")})
+    WriteFile(dir / name, "x");
+  EXPECT_TRUE(platform::ProcessRuns(self));
+  EXPECT_FALSE(platform::ProcessRuns(999999));
+  platform::RemoveStaleTemporaryFiles(dir.str());
+  EXPECT_TRUE(std::filesystem::exists(dir / mine));
+  EXPECT_FALSE(std::filesystem::exists(dir / stale));
+  EXPECT_TRUE(std::filesystem::exists(dir / ".notes.txt"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "inventor.xml"));
+}
+
 TEST(WindowsSettingsFile, SavedWholeAndLoadedByteForByte) {
   TempDir dir;
   auto block = std::make_unique<SettingsBlock>();
@@ -164,3 +226,14 @@ TEST(WindowsSettingsFile, SavedWholeAndLoadedByteForByte) {
 
 }  // namespace
 }  // namespace ravelin
+
+// The lock probe of WindowsFileLock: "--lock-probe <path>" exits 3 when byte 0
+// of the file is locked by another holder.
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--lock-probe") {
+    ravelin::platform::FileLock lock;
+    return lock.TryLock(argv[2], 0) == ravelin::platform::FileLock::Result::kBusy ? 3 : 0;
+  }
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,7 +1,5 @@
 #include "core/app/paths.h"
 
-#include <climits>
-
 #include "core/common/utf.h"
 
 namespace ravelin {
@@ -29,6 +27,7 @@ Paths PathsInDataFolder(std::string_view data_folder) {
   p.InventoryPath = JoinPath(p.DataFolder, kInventoryFileName);
   p.WorkingCopyPath = JoinPath(p.DataFolder, kWorkingCopyFileName);
   p.SpecimenPagePath = JoinPath(p.DataFolder, kSpecimenPageName);
+  p.LockPath = JoinPath(p.DataFolder, kLockFileName);
   return p;
 }
 
@@ -37,7 +36,5 @@ std::string ExportFilePath(const std::string& data_folder, const SettingsBlock& 
   // separator is not treated specially.
   return data_folder + kPathSeparator + Utf16ToUtf8(SlotText(block.UploadFileName));
 }
-
-bool PathFits(const std::string& path) { return path.size() < PATH_MAX; }
 
 }  // namespace ravelin

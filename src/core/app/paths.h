@@ -20,18 +20,20 @@ struct Paths {
   std::string InventoryPath;     // DataFolder/inventory.dat
   std::string WorkingCopyPath;   // DataFolder/inventoryrv.dat
   std::string SpecimenPagePath;  // DataFolder/inventor.htm
+  std::string LockPath;          // DataFolder/ravelin.lock: passes keep out of each other
 };
 
 inline constexpr std::string_view kSettingsFileName = "rv.cfg";
 inline constexpr std::string_view kInventoryFileName = "inventory.dat";
 inline constexpr std::string_view kWorkingCopyFileName = "inventoryrv.dat";
 inline constexpr std::string_view kSpecimenPageName = "inventor.htm";
+inline constexpr std::string_view kLockFileName = "ravelin.lock";
 
 // `base` and `name` with exactly one separator (platform::kPathSeparator)
 // between them, whatever separators `base` ends with or `name` starts with.
 std::string JoinPath(std::string_view base, std::string_view name);
 
-// The data folder under `app_data_folder` and the four file paths in it.
+// The data folder under `app_data_folder` and the file paths in it.
 Paths DerivePaths(std::string_view app_data_folder);
 
 // The file paths in a data folder given as it stands.
@@ -43,8 +45,5 @@ inline Paths DerivePaths() { return DerivePaths(platform::UserConfigFolder()); }
 
 // DataFolder + separator + UploadFileName, the name taken as it stands.
 std::string ExportFilePath(const std::string& data_folder, const SettingsBlock& block);
-
-// True when the system accepts a path of this length.
-bool PathFits(const std::string& path);
 
 }  // namespace ravelin

@@ -46,11 +46,4 @@ std::string Windows1252FromUtf16(std::u16string_view text) {
   return out;
 }
 
-bool FitsWindows1252(std::u16string_view text) {
-  unsigned char b;
-  for (char16_t c : text)
-    if (!Windows1252FromUnicode(c, b)) return false;
-  return true;
-}
-
 }  // namespace ravelin

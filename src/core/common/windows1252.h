@@ -20,7 +20,4 @@ bool Windows1252FromUnicode(char16_t c, unsigned char& out);
 // becomes one '?'. The result is never longer than `text`.
 std::string Windows1252FromUtf16(std::u16string_view text);
 
-// True when every character of `text` has a Windows-1252 byte.
-bool FitsWindows1252(std::u16string_view text);
-
 }  // namespace ravelin

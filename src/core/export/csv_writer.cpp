@@ -3,15 +3,11 @@
 #include <array>
 #include <cstring>
 
-#include "core/export/export_pass.h"
 #include "core/export/inventory_record.h"
 
 namespace ravelin {
 
-bool ExportCsv(SettingsBlock& settings, const Paths& paths, SessionLog& log) {
-  ExportPass pass;
-  if (!pass.Begin(settings, paths, log, kOutputCsv)) return false;
-
+std::uint64_t WriteCsv(const SettingsBlock& settings, RecordReader& records, AtomicFile& out) {
   // The selected values in export order and the longest line they can give:
   // each value with its comma, then the LF that follows the CR which takes
   // the place of the last comma.
@@ -21,12 +17,13 @@ bool ExportCsv(SettingsBlock& settings, const Paths& paths, SessionLog& log) {
   for (const ExportValue& v : kExportValues) {
     if (!IsSelected(v, settings)) continue;
     selected[count++] = &v;
-    max_line += (v.kind == ValueKind::Text ? v.room : kMaxPriceText) + 1;
+    max_line += (v.kind == ValueKind::Text ? v.width : kMaxPriceText) + 1;
   }
 
-  AtomicFile& out = pass.out();
-  while (const unsigned char* rec = pass.records().Next()) {
+  std::uint64_t items = 0;
+  while (const unsigned char* rec = records.Next()) {
     if (!IsLiveRecord(rec)) continue;
+    ++items;
     // The line is built in place in the output buffer. Texts go out byte for
     // byte, without quoting: a comma or a line break inside a text stays as it
     // is, as readers of this format expect.
@@ -48,7 +45,7 @@ bool ExportCsv(SettingsBlock& settings, const Paths& paths, SessionLog& log) {
     *p++ = '\n';
     out.Advance(static_cast<std::size_t>(p - start));
   }
-  return pass.Finish(log);
+  return items;
 }
 
 }  // namespace ravelin

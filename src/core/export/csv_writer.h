@@ -1,15 +1,16 @@
 #pragma once
 // The CSV export writer.
-#include "core/app/paths.h"
-#include "core/log/session_log.h"
+#include <cstdint>
+
+#include "core/common/atomic_file.h"
+#include "core/export/record_reader.h"
 #include "core/settings/settings_block.h"
 
 namespace ravelin {
 
-// Turns the working copy into the CSV export file DataFolder/UploadFileName
-// ("inventor.csv", stored in the settings, when the name is empty). Returns
-// false after logging "Unable to locate inventory copy file" or "Unable to
-// produce upload file"; the previous export file then stays as it was.
-bool ExportCsv(SettingsBlock& settings, const Paths& paths, SessionLog& log);
+// Writes the CSV export of the live records `records` yields into `out`: one
+// line of the selected values per live item, separated by commas without
+// quoting, ending in CR LF. Returns the number of items.
+std::uint64_t WriteCsv(const SettingsBlock& settings, RecordReader& records, AtomicFile& out);
 
 }  // namespace ravelin

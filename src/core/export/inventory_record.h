@@ -19,7 +19,7 @@ enum class ValueKind : std::uint8_t { Int64, Text, Price, Int32 };
 struct ExportValue {
   std::string_view name;  // also the default element name
   std::uint16_t offset;   // byte offset in the record
-  std::uint16_t room;     // bytes from the offset to the next field read
+  std::uint16_t width;    // bytes from the offset to the next field read
   ValueKind kind;
   std::int8_t exclude_flag;  // index into ExcludeFlags; -1: always exported
   std::uint8_t tag_index;    // index into TagNames
@@ -57,7 +57,7 @@ inline constexpr std::array<ExportValue, kExportValueCount> kExportValues = {{
 
 static_assert([] {
   for (const auto& v : kExportValues)
-    if (v.offset + v.room > kRecordSize) return false;
+    if (v.offset + v.width > kRecordSize) return false;
   return true;
 }());
 
@@ -81,11 +81,11 @@ inline double RecordDouble(const unsigned char* rec, std::size_t offset) {
 inline bool IsLiveRecord(const unsigned char* rec) { return RecordInt64(rec, 0) > 0; }
 
 // The bytes of a text value up to its zero byte; a text without one inside its
-// room ends at the end of its room.
+// width ends at the end of its width.
 inline std::string_view RecordText(const unsigned char* rec, const ExportValue& v) {
   const char* p = reinterpret_cast<const char*>(rec + v.offset);
-  const void* nul = std::memchr(p, 0, v.room);
-  return {p, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - p) : v.room};
+  const void* nul = std::memchr(p, 0, v.width);
+  return {p, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - p) : v.width};
 }
 
 // Whether the owner's selection exports this value: number and description

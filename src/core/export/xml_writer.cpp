@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "core/common/windows1252.h"
-#include "core/export/export_pass.h"
 #include "core/export/inventory_record.h"
 #include "core/export/xml_escape.h"
 
@@ -71,10 +70,7 @@ void Append(AtomicFile& out, const Piece& piece) {
 
 }  // namespace
 
-bool ExportXml(SettingsBlock& settings, const Paths& paths, SessionLog& log) {
-  ExportPass pass;
-  if (!pass.Begin(settings, paths, log, kOutputXml)) return false;
-
+std::uint64_t WriteXml(const SettingsBlock& settings, RecordReader& records, AtomicFile& out) {
   // The element names are converted once per pass, not per record.
   const std::string item = ElementName(settings, 0);
   const Piece item_open("<" + item + ">\r\n");
@@ -88,14 +84,15 @@ bool ExportXml(SettingsBlock& settings, const Paths& paths, SessionLog& log) {
     line.value = &v;
     line.open = Piece("<" + name + ">");
     line.close = Piece("</" + name + ">\r\n");
-    const std::size_t max_value = v.kind == ValueKind::Text ? kXmlEscapeGrowth * v.room : kMaxPriceText;
+    const std::size_t max_value = v.kind == ValueKind::Text ? kXmlEscapeGrowth * v.width : kMaxPriceText;
     line.max_line = line.open.size() + kPieceSlack + max_value + line.close.size() + kPieceSlack;
   }
 
-  AtomicFile& out = pass.out();
   Append(out, kHead);
-  while (const unsigned char* rec = pass.records().Next()) {
+  std::uint64_t items = 0;
+  while (const unsigned char* rec = records.Next()) {
     if (!IsLiveRecord(rec)) continue;
+    ++items;
     Append(out, item_open);
     for (int i = 0; i < line_count; ++i) {
       const ValueLine& line = lines[i];
@@ -116,7 +113,7 @@ bool ExportXml(SettingsBlock& settings, const Paths& paths, SessionLog& log) {
     Append(out, item_close);
   }
   Append(out, kTail);
-  return pass.Finish(log);
+  return items;
 }
 
 }  // namespace ravelin

@@ -1,15 +1,17 @@
 #pragma once
 // The XML export writer.
-#include "core/app/paths.h"
-#include "core/log/session_log.h"
+#include <cstdint>
+
+#include "core/common/atomic_file.h"
+#include "core/export/record_reader.h"
 #include "core/settings/settings_block.h"
 
 namespace ravelin {
 
-// Turns the working copy into the XML export file DataFolder/UploadFileName
-// ("inventor.xml", stored in the settings, when the name is empty). Returns
-// false after logging "Unable to locate inventory copy file" or "Unable to
-// produce upload file"; the previous export file then stays as it was.
-bool ExportXml(SettingsBlock& settings, const Paths& paths, SessionLog& log);
+// Writes the XML export of the live records `records` yields into `out`: the
+// declaration, "<document>", one element named by TagNames entry 0 per live
+// item with one line per selected value, "</document>". Returns the number of
+// items.
+std::uint64_t WriteXml(const SettingsBlock& settings, RecordReader& records, AtomicFile& out);
 
 }  // namespace ravelin

@@ -57,13 +57,6 @@ int SessionLog::LineCount() const {
   return count_;
 }
 
-std::u16string SessionLog::Line(int index) const {
-  std::lock_guard lock(mutex_);
-  if (index < 0 || index >= count_) return {};
-  const Slot& s = slots_[static_cast<std::size_t>((first_ + index) % LOG_MAX_LINES)];
-  return std::u16string(s.text.data(), s.length);
-}
-
 void SessionLog::VisitLines(int first, int end,
                             const std::function<void(int, std::u16string_view)>& visit) const {
   std::lock_guard lock(mutex_);

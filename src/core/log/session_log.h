@@ -50,7 +50,6 @@ class SessionLog {
   void SetTimeSource(TimeSource source);  // tests inject a fixed time
 
   int LineCount() const;
-  std::u16string Line(int index) const;  // empty outside 0..LineCount()-1
   // Calls `visit(index, text)` for each held line from `first` to `end` - 1,
   // under the lock; `visit` must not call back into the log.
   void VisitLines(int first, int end, const std::function<void(int, std::u16string_view)>& visit) const;

@@ -67,8 +67,8 @@ bool WriteFully(const File& file, const void* data, std::size_t size);
 // one of them.
 struct FileStamp {
   std::uint64_t size = 0;
-  std::int64_t modified_ns = 0;
-  std::int64_t changed_ns = 0;
+  std::int64_t modified_ns = 0;  // nanoseconds since 1970-01-01 00:00 UTC
+  std::int64_t changed_ns = 0;   // (on Windows: the last change of the file's data or attributes)
   bool operator==(const FileStamp&) const = default;
 };
 

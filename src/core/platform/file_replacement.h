@@ -4,6 +4,16 @@
 // until then the target stays as it was, and a reader (a web server, a
 // running upload, the next start) sees the previous file or the whole new
 // one, never a part.
+//
+// A target that is a symbolic link stays one: the file it points to is
+// replaced (the temporary file lies beside that file) and keeps its
+// permissions, so a link from the data folder into a web server's folder
+// goes on working.
+//
+// Temporary files are named ".<name>.<process id>.<number>.tmp", with the
+// name shortened so that the whole fits the 255-byte limit of a file name. A
+// process that is killed leaves its temporary file behind;
+// RemoveStaleTemporaryFiles() clears such leftovers.
 #include <string>
 
 #include "core/platform/file.h"
@@ -17,8 +27,10 @@ class FileReplacement {
   FileReplacement& operator=(const FileReplacement&) = delete;
   ~FileReplacement() { Abort(); }  // an uncommitted file is discarded
 
-  // Creates the temporary file beside `target`. False when it cannot be
-  // created.
+  // Creates the temporary file beside `target` (beside the file a link
+  // `target` points to). A new file gets the permissions of `access`; a file
+  // that replaces an existing one keeps that one's permissions when `target`
+  // is a link. False when the temporary file cannot be created.
   bool Begin(const std::string& target, FileAccess access);
 
   // The temporary file, open for writing between Begin() and Commit().
@@ -36,7 +48,12 @@ class FileReplacement {
  private:
   File file_;
   std::string temp_;
-  std::string target_;
+  std::string target_;  // the file that is replaced, links resolved
 };
+
+// Removes the temporary files in `folder` (not in its subfolders) that were
+// left by processes that no longer run. Files of running processes, this one
+// included, and every other file stay.
+void RemoveStaleTemporaryFiles(const std::string& folder);
 
 }  // namespace ravelin::platform

@@ -100,7 +100,6 @@ inline constexpr std::int64_t kIntervalUnitMs = 300000;
 // longest a timer counts in an int of milliseconds (about 24.8 days) gives
 // that longest one instead.
 std::chrono::milliseconds UploadPeriod(std::int32_t upload_interval);
-inline constexpr int UPLOAD_TIMER_ID = 112;
 
 // The default text of each TagNames entry, in TagNames order.
 std::u16string_view DefaultTagName(int index);

@@ -26,8 +26,4 @@ XmlNameProblem CheckXmlElementName(std::u16string_view name);
 // message of the tag names dialog.
 std::u16string_view XmlNameProblemText(XmlNameProblem problem);
 
-inline bool IsValidXmlElementName(std::u16string_view name) {
-  return CheckXmlElementName(name) == XmlNameProblem::kNone;
-}
-
 }  // namespace ravelin

@@ -40,6 +40,8 @@
 
 #include "core/common/utf.h"
 #include "core/log/session_log.h"
+#include "core/platform/process.h"
+#include "core/platform/temporary_names.h"
 #include "core/upload/ftp_transfer.h"
 
 namespace ravelin {
@@ -256,12 +258,14 @@ class Snapshot {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(in.h, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
       return false;
+    // Named as every temporary file of the program, so that a copy left by
+    // a process that was killed is removed by a later pass.
     const auto slash = source.find_last_of(L"\\/");
     const std::wstring folder = slash == std::wstring::npos ? std::wstring() : source.substr(0, slash + 1);
-    const std::wstring base = slash == std::wstring::npos ? source : source.substr(slash + 1);
+    const std::u16string base(source.begin() + static_cast<std::ptrdiff_t>(folder.size()), source.end());
     static std::atomic<unsigned> sequence{0};
-    path_ = folder + L"." + base + L"." + std::to_wstring(GetCurrentProcessId()) + L"." +
-            std::to_wstring(sequence.fetch_add(1)) + L".tmp";
+    path_ = folder + WideOf(Utf8ToUtf16(platform::TemporaryName(
+                         Utf16ToUtf8(base), platform::CurrentProcessId(), sequence.fetch_add(1))));
     Handle out;
     out.h = CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                         FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY, nullptr);

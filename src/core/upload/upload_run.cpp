@@ -1,38 +1,160 @@
 #include "core/upload/upload_run.h"
 
-#include "core/export/csv_writer.h"
-#include "core/export/xml_writer.h"
+#include <chrono>
+#include <thread>
+
+#include "core/export/export_file.h"
+#include "core/export/record_reader.h"
 #include "core/platform/file.h"
-#include "core/upload/file_copy.h"
+#include "core/platform/file_lock.h"
+#include "core/platform/file_replacement.h"
 #include "core/upload/ftp_transfer.h"
+#include "core/upload/pass_lock.h"
 
 namespace ravelin {
 
-bool UploadRun(SettingsBlock& settings, const Paths& paths, SessionLog& log, Uploader& uploader) {
-  // The check only proves that the inventory file can be opened.
-  if (!platform::OpenRegularFileForReading(paths.InventoryPath).is_open()) {
-    log.LogEntry(u"Unable to locate the Tillbook inventory file");
+namespace {
+
+constexpr std::u16string_view kNoInventoryMessage = u"Unable to locate the Tillbook inventory file";
+constexpr std::u16string_view kCopyFailedMessage = u"Unable to locate or copy the Tillbook inventory file";
+constexpr std::u16string_view kConvertFailedMessage = u"Unable to convert inventory file for upload";
+
+// How often the inventory is read before a pass gives up on a file that keeps
+// changing, and how long the file must have been left alone before a read of
+// it counts: a shop program that truncates its file and then writes it anew
+// leaves an empty or short file for a moment, which no check of the file
+// during the read can tell from a real one.
+constexpr int kReadAttempts = 4;
+constexpr std::chrono::milliseconds kSettleTime{1000};
+
+// What one read of the inventory gave.
+enum class ReadOutcome {
+  kRead,         // the working copy and the export (not yet committed) are done
+  kChanging,     // the shop program wrote the file just now or during the read
+  kCopyFailed,   // the inventory could not be read or the copy not written
+  kCannotWrite,  // the export file could not be started (already logged)
+};
+
+// How long ago the file was last written; negative for a time in the future.
+std::chrono::nanoseconds Age(const platform::FileStamp& stamp) {
+  const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+      std::chrono::system_clock::now().time_since_epoch());
+  return now - std::chrono::nanoseconds(stamp.modified_ns);
+}
+
+// True while the file may still be in the middle of a rewrite. A time in the
+// future (a clock set wrong) says nothing and does not count.
+bool JustWritten(const platform::FileStamp& stamp) {
+  const auto age = Age(stamp);
+  return age >= std::chrono::nanoseconds(0) && age < kSettleTime;
+}
+
+// Reads the inventory once, from its start: every byte goes to a fresh
+// working copy and, for a format with a writer, the same bytes make the
+// export file. The file's stamp before and after the read tells whether the
+// shop program changed it meanwhile.
+ReadOutcome ReadInventory(const platform::File& inventory, SettingsBlock& settings, const Paths& paths,
+                          SessionLog& log, ExportFile& out) {
+  platform::FileStamp before, after;
+  if (!platform::GetFileStamp(inventory, before)) return ReadOutcome::kCopyFailed;
+  if (JustWritten(before)) return ReadOutcome::kChanging;
+
+  platform::RemoveFile(paths.WorkingCopyPath);  // a missing working copy is normal
+  // Owner-only: the working copy holds the shop's cost prices.
+  platform::File copy = platform::CreateNewFile(paths.WorkingCopyPath, platform::FileAccess::kOwnerOnly);
+  if (!copy.is_open()) return ReadOutcome::kCopyFailed;
+
+  const bool convert = HasWriter(settings.OutputFormat);
+  if (convert && !out.Begin(settings, paths, log)) {
+    copy.Close();
+    platform::RemoveFile(paths.WorkingCopyPath);
+    return ReadOutcome::kCannotWrite;
+  }
+  std::uint64_t bytes_read = 0;
+  bool read_whole = false;
+  {
+    RecordReader records(inventory, &copy);
+    if (convert) out.Write(settings, records);
+    read_whole = records.Finish();
+    bytes_read = records.bytes_read();
+  }
+  if (!copy.Close()) read_whole = false;  // a write the system reported late
+  if (!read_whole || !platform::GetFileStamp(inventory, after)) {
+    out.Discard();
+    platform::RemoveFile(paths.WorkingCopyPath);
+    return ReadOutcome::kCopyFailed;
+  }
+  // A rewrite in place (truncate, then write) changes the size or the times;
+  // a read that ended early shows in the number of bytes.
+  if (before != after || bytes_read != after.size) {
+    out.Discard();
+    platform::RemoveFile(paths.WorkingCopyPath);
+    return ReadOutcome::kChanging;
+  }
+  return ReadOutcome::kRead;
+}
+
+}  // namespace
+
+bool UploadRun(SettingsBlock& settings, const Paths& paths, SessionLog& log, Uploader& uploader,
+               const PassOptions& options) {
+  // Held until the export file has been handed to the uploader.
+  platform::FileLock lock;
+  if (!LockDataFolder(lock, paths, kPassLockByte, options.lock_wait, options.stop_waiting)) {
+    log.LogEntry(kPassSkippedMessage);
+    return false;
+  }
+
+  // Temporary files of passes and saves that were killed half-way (the
+  // settings' one holds the password) do not pile up.
+  platform::RemoveStaleTemporaryFiles(paths.DataFolder);
+
+  // Anything but a regular file (a folder, a FIFO) counts as missing; the
+  // open never waits.
+  platform::File inventory = platform::OpenRegularFileForReading(paths.InventoryPath);
+  if (!inventory.is_open()) {
+    log.LogEntry(kNoInventoryMessage);
     return false;
   }
 
   if (settings.LocalOnly == 0) log.LogEntry(u"Upload initiated.");
 
-  platform::RemoveFile(paths.WorkingCopyPath);  // a missing working copy is normal
-  if (!CopyFileReplacing(paths.InventoryPath, paths.WorkingCopyPath)) {
-    log.LogEntry(u"Unable to locate or copy the Tillbook inventory file");
-    return false;
+  ExportFile out;
+  for (int attempt = 1;; ++attempt) {
+    const ReadOutcome outcome = ReadInventory(inventory, settings, paths, log, out);
+    if (outcome == ReadOutcome::kRead) break;
+    if (outcome == ReadOutcome::kCopyFailed) {
+      log.LogEntry(kCopyFailedMessage);
+      return false;
+    }
+    if (outcome == ReadOutcome::kCannotWrite) {
+      log.LogEntry(kConvertFailedMessage);
+      return false;
+    }
+    if (attempt == kReadAttempts) {
+      log.LogEntry(kInventoryChangedMessage);
+      return false;
+    }
+    // The shop program is writing the file: wait until it can have been
+    // left alone long enough, then read it afresh (it may also have been
+    // replaced by a new file meanwhile).
+    platform::FileStamp now;
+    const auto age = platform::GetFileStamp(inventory, now) ? Age(now) : std::chrono::nanoseconds(0);
+    std::this_thread::sleep_for(age >= std::chrono::nanoseconds(0) && age < kSettleTime ? kSettleTime - age
+                                                                                        : kSettleTime / 10);
+    inventory = platform::OpenRegularFileForReading(paths.InventoryPath);
+    if (!inventory.is_open()) {
+      log.LogEntry(kCopyFailedMessage);
+      return false;
+    }
   }
 
-  bool converted = true;  // an unknown OutputFormat converts nothing
-  if (settings.OutputFormat == kOutputXml) {
-    converted = ExportXml(settings, paths, log);
-  } else if (settings.OutputFormat == kOutputCsv) {
-    converted = ExportCsv(settings, paths, log);
-  }
-  if (!converted) {
-    log.LogEntry(u"Unable to convert inventory file for upload");
+  if (HasWriter(settings.OutputFormat) && !out.Commit(log)) {
+    log.LogEntry(kConvertFailedMessage);
     return false;
   }
+  // An OutputFormat without a writer converts nothing: the export file that is
+  // already there is what the pass offers.
 
   if (settings.LocalOnly != 0) {
     log.LogEntry(u"Local file produced.");

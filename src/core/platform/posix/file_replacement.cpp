@@ -3,13 +3,18 @@
 // when the replacement must survive a power cut.
 #include "core/platform/file_replacement.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
+#include <climits>
+#include <string_view>
 
 #include "core/platform/posix/posix_file.h"
+#include "core/platform/process.h"
+#include "core/platform/temporary_names.h"
 
 namespace ravelin::platform {
 
@@ -24,28 +29,53 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// The file a chain of symbolic links at `path` ends at, which need not exist
+// (a link whose file was deleted); `path` itself when it is no link. Empty for
+// a chain that does not end.
+std::string ResolveLinks(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char link[PATH_MAX];
+    const ssize_t n = ::readlink(path.c_str(), link, sizeof link);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof link) return {};
+    const std::string to(link, static_cast<std::size_t>(n));
+    path = to.front() == '/' ? to : FolderOf(path) + "/" + to;
+  }
+  return {};
+}
+
 }  // namespace
 
 bool FileReplacement::Begin(const std::string& target, FileAccess access) {
   Abort();
-  target_ = target;
-  // The temporary name starts with a dot so that a directory listing on the
-  // web server does not show it, and carries the process id and a counter so
-  // that two writers never share one.
-  const auto slash = target.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  target_ = ResolveLinks(target);
+  if (target_.empty()) return false;
+  const bool through_link = target_ != target;
+  const auto slash = target_.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
+  const std::string_view name = std::string_view(target_).substr(slash == std::string::npos ? 0 : slash + 1);
+  // The name starts with a dot so that a directory listing on the web server
+  // does not show it, and carries the process id and a counter so that two
+  // writers never share one.
   for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[48];
-    std::snprintf(suffix, sizeof suffix, ".%ld.%u.tmp", static_cast<long>(::getpid()),
-                  g_sequence.fetch_add(1));
-    temp_ = folder + "." + base + suffix;
+    temp_ = folder + TemporaryName(name, CurrentProcessId(), g_sequence.fetch_add(1));
     file_ = CreateNewFile(temp_, access);
-    if (file_.is_open()) return true;
-    if (errno != EEXIST) break;
+    if (file_.is_open()) break;
+    if (errno != EEXIST) {
+      temp_.clear();
+      return false;
+    }
   }
-  temp_.clear();
-  return false;
+  if (!file_.is_open()) {
+    temp_.clear();
+    return false;
+  }
+  // The file a link points to was set up by someone for a reason (a web
+  // server's folder, a shared group): its permissions stay.
+  struct stat st {};
+  if (through_link && ::stat(target_.c_str(), &st) == 0) ::fchmod(file_.native(), st.st_mode & 07777);
+  return true;
 }
 
 bool FileReplacement::Commit(bool sync_to_disk) {
@@ -73,6 +103,21 @@ void FileReplacement::Abort() {
     ::unlink(temp_.c_str());
     temp_.clear();
   }
+}
+
+void RemoveStaleTemporaryFiles(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const long self = CurrentProcessId();
+  while (const dirent* entry = ::readdir(dir)) {
+    const long owner = TemporaryFileOwner(entry->d_name);
+    if (owner == 0 || owner == self || ProcessRuns(owner)) continue;
+    // Only plain files: a folder or a link of that name is not ours.
+    struct stat st {};
+    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      ::unlinkat(::dirfd(dir), entry->d_name, 0);
+  }
+  ::closedir(dir);
 }
 
 }  // namespace ravelin::platform

@@ -1,13 +1,15 @@
-// Stop requests on POSIX systems: SIGINT and SIGTERM are blocked in every
-// thread and taken synchronously.
+// The process on POSIX systems. Stop requests: SIGINT and SIGTERM are blocked
+// in every thread and taken synchronously.
 #include "core/platform/process.h"
 
 #include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
 #include <cerrno>
-#include <csignal>
 #include <ctime>
 
 namespace ravelin::platform {
+
 namespace {
 
 sigset_t StopSignals() {
@@ -19,6 +21,13 @@ sigset_t StopSignals() {
 }
 
 }  // namespace
+
+void IgnoreFileSizeLimitSignal() { ::signal(SIGXFSZ, SIG_IGN); }
+
+long CurrentProcessId() { return static_cast<long>(::getpid()); }
+
+// A process that exists but belongs to another user still runs (EPERM).
+bool ProcessRuns(long pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
 
 void CatchStopRequests() {
   const sigset_t stop = StopSignals();

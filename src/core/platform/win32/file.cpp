@@ -47,7 +47,11 @@ HANDLE OpenForIdentity(const std::string& path) {
                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-std::int64_t Nanoseconds(LARGE_INTEGER file_time) { return file_time.QuadPart * 100; }
+// A file time (100-nanosecond steps since 1601) as nanoseconds since 1970.
+std::int64_t Nanoseconds(LARGE_INTEGER file_time) {
+  constexpr std::int64_t kFrom1601To1970 = 116444736000000000;
+  return (file_time.QuadPart - kFrom1601To1970) * 100;
+}
 
 }  // namespace
 

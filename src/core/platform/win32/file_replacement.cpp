@@ -9,8 +9,11 @@
 #include <atomic>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/platform/process.h"
+#include "core/platform/temporary_names.h"
 #include "core/platform/win32/win32_text.h"
 
 namespace ravelin::platform {
@@ -70,19 +73,38 @@ bool MoveOver(const std::wstring& from, const std::wstring& to, bool write_throu
   }
 }
 
+// The file a symbolic link (or junction) at `path` ends at; `path` itself when
+// it is no link or does not exist.
+std::string ResolveLinks(const std::string& path) {
+  const std::wstring wide = WidePath(path);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return path;
+  const HANDLE h = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return path;
+  std::wstring final_path(MAX_PATH, L'\0');
+  DWORD n = GetFinalPathNameByHandleW(h, final_path.data(), static_cast<DWORD>(final_path.size()), 0);
+  if (n >= final_path.size()) {
+    final_path.resize(n + 1);
+    n = GetFinalPathNameByHandleW(h, final_path.data(), static_cast<DWORD>(final_path.size()), 0);
+  }
+  CloseHandle(h);
+  if (n == 0 || n >= final_path.size()) return path;
+  final_path.resize(n);
+  return Utf8Path(final_path);
+}
+
 }  // namespace
 
 bool FileReplacement::Begin(const std::string& target, FileAccess access) {
   Abort();
-  target_ = target;
-  // The temporary name starts with a dot, as on the other platforms, and
-  // carries the process id and a counter so that two writers never share one.
-  const auto slash = target.find_last_of("\\/");
-  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  // A target that is a link stays one: the file it points to is replaced.
+  target_ = ResolveLinks(target);
+  const auto slash = target_.find_last_of("\\/");
+  const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
+  const std::string_view name = std::string_view(target_).substr(slash == std::string::npos ? 0 : slash + 1);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temp_ = folder + "." + base + "." + std::to_string(GetCurrentProcessId()) + "." +
-            std::to_string(g_sequence.fetch_add(1)) + ".tmp";
+    temp_ = folder + TemporaryName(name, CurrentProcessId(), g_sequence.fetch_add(1));
     file_ = CreateNewFile(temp_, access);
     if (file_.is_open()) return true;
     if (GetLastError() != ERROR_FILE_EXISTS) break;
@@ -111,6 +133,22 @@ void FileReplacement::Abort() {
     DeleteFileW(WidePath(temp_).c_str());
     temp_.clear();
   }
+}
+
+void RemoveStaleTemporaryFiles(const std::string& folder) {
+  WIN32_FIND_DATAW found;
+  const std::wstring wide_folder = WidePath(folder);
+  const HANDLE search = FindFirstFileW((wide_folder + L"\\.*.tmp").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  const long self = CurrentProcessId();
+  do {
+    // Only plain files: a folder or a link of that name is not ours.
+    if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) continue;
+    const long owner = TemporaryFileOwner(Utf8Path(found.cFileName));
+    if (owner == 0 || owner == self || ProcessRuns(owner)) continue;
+    DeleteFileW((wide_folder + L"\\" + found.cFileName).c_str());
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
 }
 
 }  // namespace ravelin::platform

@@ -1,5 +1,5 @@
-// Stop requests on Windows: the console's control events set one event that
-// WaitForStopRequest waits on.
+// The process on Windows. Stop requests: the console's control events set
+// one event that WaitForStopRequest waits on.
 #include "core/platform/process.h"
 
 #include <windows.h>
@@ -25,6 +25,21 @@ BOOL WINAPI OnControl(DWORD type) {
 }
 
 }  // namespace
+
+void IgnoreFileSizeLimitSignal() {}  // Windows has no such signal
+
+long CurrentProcessId() { return static_cast<long>(GetCurrentProcessId()); }
+
+bool ProcessRuns(long pid) {
+  if (pid <= 0) return false;
+  const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  // A process of another user that may not be asked about still runs.
+  if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+  DWORD code = 0;
+  const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+  CloseHandle(process);
+  return running;
+}
 
 void CatchStopRequests() {
   StopEvent();

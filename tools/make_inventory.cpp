@@ -1,4 +1,4 @@
-// Writes a realistic inventory file for demos and benchmarks.
+// Writes a realistic inventory file for demos, benchmarks and tests.
 //
 //   make_inventory <out-file> <records> [seed]
 //
@@ -148,8 +148,8 @@ class RecordWriter {
   explicit RecordWriter(unsigned char* rec) : rec_(rec) {}
   void Put(std::string_view field, const std::string& text) {
     const ExportValue& v = Field(field);
-    // The text and its zero byte stay inside the field's room.
-    const std::size_t n = text.size() < v.room ? text.size() : v.room - 1u;
+    // The text and its zero byte stay inside the field's width.
+    const std::size_t n = text.size() < v.width ? text.size() : v.width - 1u;
     std::memcpy(rec_ + v.offset, text.data(), n);
   }
   template <typename T>
@@ -161,7 +161,7 @@ class RecordWriter {
   unsigned char* rec_;
 };
 
-std::size_t Room(std::string_view field) { return Field(field).room - 1u; }
+std::size_t Room(std::string_view field) { return Field(field).width - 1u; }
 
 void MakeRecord(Random& rnd, std::int64_t item, unsigned char* rec) {
   std::memset(rec, 0, kRecordSize);
