@@ -47,9 +47,14 @@ class Window:
         self.children = []
 
 
-def probe():
-    """The visible top-level windows of the desktop, with their children."""
-    out = subprocess.run([ARGS.wine_run, ARGS.probe], capture_output=True, text=True, timeout=60).stdout
+def probe(timeout=20):
+    """The visible top-level windows of the desktop, with their children; none
+    when the probe did not answer in time (it is tried again)."""
+    try:
+        out = subprocess.run([ARGS.wine_run, ARGS.probe], capture_output=True, text=True, timeout=timeout).stdout
+    except subprocess.TimeoutExpired:
+        print("window_probe did not answer within %d s" % timeout, file=sys.stderr)
+        return []
     tops = []
     for line in out.splitlines():
         fields = line.split("\t")
@@ -108,6 +113,9 @@ def escape(text):
 class WindowProgramTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        # The first program on the virtual desktop makes it; the probe does so
+        # here, before two programs would race to make it.
+        probe(timeout=120)
         appdata = wine("cmd", "/c", "echo %APPDATA%").stdout.strip()
         cls.data = os.path.join(wine("winepath", "-u", appdata).stdout.strip(), "Quillet", "Tillbook")
 
