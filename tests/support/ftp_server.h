@@ -5,6 +5,10 @@
 //   <root>/received    a copy of each completely received upload: 1, 2, ...
 //   <root>/gate        (gate mode) STOR waits until this file exists
 //   <root>/stor-waiting  (gate mode) exists once a STOR is waiting at the gate
+//   <root>/fault-reached exists once the fault (Options::fault) has acted
+//   <root>/intruder-bytes  (fault "intruder") the bytes a third host received
+// A fault makes the first control connection misbehave; ftp_server.py lists
+// them ("421:PASS", "silent:CWD", "no-data-connection", "slow-reader:N", ...).
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -51,6 +55,7 @@ class FtpServer {
   struct Options {
     Mode mode = Mode::kNormal;
     bool anonymous = false;  // also accept the anonymous login
+    std::string fault = {};  // empty: none
   };
   static constexpr const char* kUser = "shop";
   static constexpr const char* kPassword = "s3cret pass";
@@ -67,6 +72,10 @@ class FtpServer {
                                      "--mode",           modes[static_cast<int>(options.mode)],
                                      "--received",       dir_ / "received"};
     if (options.anonymous) args.push_back("--anonymous");
+    if (!options.fault.empty()) {
+      args.push_back("--fault");
+      args.push_back(options.fault);
+    }
     const ChildProcess child = StartWithOutputPipe(std::move(args));
     pid_ = child.pid;
     const int out = child.output;
@@ -102,16 +111,31 @@ class FtpServer {
 
   // Gate mode: true once a STOR waits at the gate (false after `timeout`).
   bool WaitForStoreAtGate(std::chrono::milliseconds timeout = std::chrono::seconds(30)) const {
+    return WaitForFile(dir_ / "stor-waiting", timeout);
+  }
+  void OpenGate() const { WriteFile(dir_ / "gate", ""); }
+
+  // True once the fault has acted (false after `timeout`).
+  bool WaitForFault(std::chrono::milliseconds timeout = std::chrono::seconds(30)) const {
+    return WaitForFile(dir_ / "fault-reached", timeout);
+  }
+  // Fault "intruder": how many bytes the third host received, -1 before it
+  // has finished.
+  long IntruderBytes(std::chrono::milliseconds timeout = std::chrono::seconds(30)) const {
+    if (!WaitForFile(dir_ / "intruder-bytes", timeout)) return -1;
+    return std::atol(ReadFile(dir_ / "intruder-bytes").c_str());
+  }
+
+ private:
+  static bool WaitForFile(const std::string& path, std::chrono::milliseconds timeout) {
     const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!std::filesystem::exists(dir_ / "stor-waiting")) {
+    while (!std::filesystem::exists(path)) {
       if (std::chrono::steady_clock::now() > end) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
   }
-  void OpenGate() const { WriteFile(dir_ / "gate", ""); }
 
- private:
   void Stop() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGTERM);

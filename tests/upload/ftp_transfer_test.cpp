@@ -6,52 +6,21 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <random>
 
-#include "support/ftp_server.h"
-#include "support/temp_dir.h"
-#include "upload/log_lines.h"
+#include "upload/transfer_fixture.h"
 
 namespace ravelin {
 namespace {
 
-using testing::Entries;
+using testing::BinaryContent;
 using testing::FtpServer;
 using testing::LogLines;
 using testing::ReadFile;
 using testing::Stamp;
-using testing::TempDir;
 using testing::WriteFile;
 using Lines = std::vector<std::string>;
 
-constexpr TransferTimeouts kShort{std::chrono::milliseconds(1000), std::chrono::milliseconds(1000),
-                                  std::chrono::milliseconds(2000)};
-
-std::string BinaryContent(std::size_t size) {
-  std::mt19937 rng(7);
-  std::string s(size, '\0');
-  for (auto& c : s) c = static_cast<char>(rng());
-  s.replace(0, 6, std::string("\r\n\0\xff\n\r", 6));  // bytes a text-mode transfer would change
-  return s;
-}
-
-struct Fixture {
-  TempDir data;
-  SessionLog log;
-  TransferJob job;
-
-  explicit Fixture(const FtpServer* server) {
-    testing::UseFixedTime(log);
-    job.DataFolder = data.str();
-    job.UploadFileName = u"inventor.xml";
-    if (server != nullptr) {
-      job.FtpServer = server->address();
-      job.FtpUserName = u"shop";
-      job.FtpPassword = u"s3cret pass";
-    }
-  }
-  TransferOutcome Run(const TransferTimeouts& t = kShort) { return FtpTransfer(job, log, t); }
-};
+using Fixture = testing::TransferFixture;
 
 TEST(FtpTransfer, StoresTheFileByteForByteUnderItsNameInTheDirectoryAsTyped) {
   FtpServer server;
@@ -103,11 +72,7 @@ TEST_P(FtpTransferFailure, LogsTheRecordOfTheFailedStep) {
   c.edit(f.job);
 
   EXPECT_EQ(f.Run(), c.outcome);
-  Lines expected = c.lines;
-  for (auto& l : expected) {
-    if (l == "@") l = Stamp();
-  }
-  EXPECT_EQ(LogLines(f.log), expected);
+  EXPECT_EQ(LogLines(f.log), testing::WithStamps(c.lines));
   // Nothing was stored: the remote file is the one that was there.
   if (server) {
     EXPECT_EQ(ReadFile(server->home() + "/inventor.xml"), "old");
@@ -204,17 +169,6 @@ INSTANTIATE_TEST_SUITE_P(
                                   TransferOutcome::kFailed,
                                   {"@", "Transfer failed.", "  "}}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(FtpTransfer, AbortEndsATransferWaitingOnASilentServer) {
-  FtpServer server({FtpServer::Mode::kSilent});
-  Fixture f(&server);
-  WriteFile(f.data / "inventor.xml", "x");
-  TransferAbort abort;
-  abort.Request();  // before the start: the transfer stops at once
-  const TransferTimeouts patient{std::chrono::minutes(5), std::chrono::minutes(5), std::chrono::minutes(5)};
-  EXPECT_EQ(FtpTransfer(f.job, f.log, patient, &abort), TransferOutcome::kConnectFailed);
-  EXPECT_EQ(LogLines(f.log), (Lines{Stamp(), "Internet ftp connect error 42", "  "}));
-}
 
 }  // namespace
 }  // namespace ravelin

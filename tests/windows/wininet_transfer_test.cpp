@@ -28,7 +28,8 @@ using testing::WriteFile;
 using Lines = std::vector<std::string>;
 
 constexpr TransferTimeouts kShort{std::chrono::milliseconds(1000), std::chrono::milliseconds(1000),
-                                  std::chrono::milliseconds(2000)};
+                                  std::chrono::milliseconds(2000), std::chrono::milliseconds(1000),
+                                  std::chrono::milliseconds(5000)};
 
 std::string BinaryContent(std::size_t size) {
   std::mt19937 rng(7);
@@ -45,13 +46,17 @@ struct Fixture {
 
   explicit Fixture(const FtpServer* server) {
     testing::UseFixedTime(log);
-    job.DataFolder = data.str();
-    job.UploadFileName = u"inventor.xml";
+    SetFileName(u"inventor.xml");
     if (server != nullptr) {
       job.FtpServer = server->address();
       job.FtpUserName = u"shop";
       job.FtpPassword = u"s3cret pass";
     }
+  }
+  // The upload file name and the export file of that name in the data folder.
+  void SetFileName(std::u16string_view name) {
+    job.UploadFileName = name;
+    job.ExportPath = (data.path() / std::filesystem::path(name)).string();
   }
   TransferOutcome Run(TransferAbort* abort = nullptr) { return FtpTransfer(job, log, kShort, abort); }
 };
@@ -73,7 +78,7 @@ TEST(WinInetTransfer, StoresTheFileByteForByteUnderItsNameInTheDirectory) {
 
   Fixture f(&server);
   f.job.RemoteDirectory = u"sub";
-  f.job.UploadFileName = u"stock 1.xml";
+  f.SetFileName(u"stock 1.xml");
   WriteFile(f.data / "stock 1.xml", content);
 
   EXPECT_EQ(f.Run(), TransferOutcome::kComplete);

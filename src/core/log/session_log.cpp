@@ -42,6 +42,12 @@ void SessionLog::LogEntry(std::u16string_view message) {
   AppendLogLine(u"    ");
 }
 
+void SessionLog::LogTransferEntry(std::u16string_view message) {
+  LogTimestamp();
+  AppendLogLine(message);
+  AppendLogLine(kTransferRecordEnd);
+}
+
 void SessionLog::SetAppendHook(AppendHook hook) {
   std::lock_guard lock(mutex_);
   hook_ = std::move(hook);

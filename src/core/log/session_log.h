@@ -23,6 +23,9 @@ inline constexpr int LOG_LINE_UNITS = 200;
 using platform::CurrentLocalDateTime;
 using platform::LocalDateTime;
 
+// The last line of each record the FTP transfer writes (two blanks).
+inline constexpr std::u16string_view kTransferRecordEnd = u"  ";
+
 // The text of a time-stamp line: "9:05 Sun Dec 6 2026", the hour without a
 // leading zero, the two-digit minute, a blank, then the date as
 // "ddd MMM d yyyy" with the day and month abbreviations of the user's locale.
@@ -45,6 +48,11 @@ class SessionLog {
   void LogTimestamp();
   // Time-stamp line, the message, then "    " (four blanks).
   void LogEntry(std::u16string_view message);
+  // Time-stamp line, the message, then kTransferRecordEnd: the form in which
+  // the FTP transfer reports its outcome. Its records end with two blanks, as
+  // the start banner's do, where LogEntry ends with four; both show as an
+  // empty row.
+  void LogTransferEntry(std::u16string_view message);
 
   void SetAppendHook(AppendHook hook);
   void SetTimeSource(TimeSource source);  // tests inject a fixed time

@@ -7,13 +7,13 @@
 
 #include "core/app/paths.h"
 #include "core/settings/settings_block.h"
-#include "core/upload/uploader.h"
+#include "core/upload/transfer_options.h"
 
 namespace ravelin {
 
 class SessionLog;
 
-// The settings and the folder one transfer works on, copied when the pass
+// The settings and the file one transfer works on, copied when the pass
 // hands the transfer over, so that edits made meanwhile never reach a
 // transfer under way.
 struct TransferJob {
@@ -22,7 +22,8 @@ struct TransferJob {
   std::u16string FtpPassword;
   std::u16string RemoteDirectory;
   std::u16string UploadFileName;
-  std::string DataFolder;
+  std::string ExportPath;   // the local export file: DataFolder/UploadFileName
+  TransferOptions Options;  // the defaults are the plain FTP exchange
 };
 
 TransferJob MakeTransferJob(const SettingsBlock& settings, const Paths& paths);

@@ -30,6 +30,7 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -53,7 +54,7 @@ TransferJob MakeTransferJob(const SettingsBlock& settings, const Paths& paths) {
   job.FtpPassword = SlotText(settings.FtpPassword);
   job.RemoteDirectory = SlotText(settings.RemoteDirectory);
   job.UploadFileName = SlotText(settings.UploadFileName);
-  job.DataFolder = paths.DataFolder;
+  job.ExportPath = ExportFilePath(paths.DataFolder, settings);
   return job;
 }
 
@@ -296,7 +297,7 @@ std::chrono::milliseconds StoreBudget(const TransferTimeouts& t, std::int64_t si
   // TYPE, PORT and STOR replies, the server's data connection, the data at
   // the slowest expected rate, and the final reply.
   const auto data = std::chrono::milliseconds(size * 1000 / kSlowestBytesPerSecond);
-  return 3 * t.reply + t.connect + data + t.stall + t.reply;
+  return 3 * t.reply + t.accept + data + t.stall + t.reply;
 }
 
 void SetTimeoutOption(HINTERNET session, DWORD option, std::chrono::milliseconds value) {
@@ -333,7 +334,7 @@ TransferOutcome FtpTransfer(const TransferJob& job, SessionLog& log, const Trans
   SetTimeoutOption(session, INTERNET_OPTION_RECEIVE_TIMEOUT, timeouts.reply);
   SetTimeoutOption(session, INTERNET_OPTION_SEND_TIMEOUT, timeouts.stall);
 
-  const std::wstring local_path = WideOf(Utf8ToUtf16(job.DataFolder)) + L"\\" + WideOf(job.UploadFileName);
+  const std::wstring local_path = WideOf(Utf8ToUtf16(job.ExportPath));
   Snapshot snapshot;
   // Without a file to send the exchange stops after the login and the
   // directory change: the remote file is never replaced by an empty or
@@ -361,7 +362,8 @@ TransferOutcome FtpTransfer(const TransferJob& job, SessionLog& log, const Trans
 
   const std::wstring user = WideOf(job.FtpUserName);
   const std::wstring password = WideOf(job.FtpPassword);
-  watchdog.Arm(timeouts.connect + 3 * timeouts.reply);  // greeting, USER, PASS
+  // The connection, the greeting, USER and PASS.
+  watchdog.Arm(std::min(timeouts.exchange, timeouts.connect + 3 * timeouts.reply));
   connection = abort != nullptr && abort->requested()
                    ? nullptr
                    : InternetConnectW(session, host.c_str(), port, user.c_str(), password.c_str(),

@@ -4,17 +4,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/upload/transfer_options.h"
+
 namespace ravelin {
 
 class SessionLog;
 struct TransferJob;
-
-// How long a transfer waits before it gives up on a silent server.
-struct TransferTimeouts {
-  std::chrono::milliseconds connect{30000};  // connecting to the server
-  std::chrono::milliseconds reply{60000};    // each reply of the server
-  std::chrono::milliseconds stall{60000};    // the data connection without progress
-};
 
 class Uploader {
  public:

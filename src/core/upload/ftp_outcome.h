@@ -1,0 +1,43 @@
+#pragma once
+// How an exchange with the server is told to the user: its outcome, the
+// error number that goes with it, and its record in the session log.
+#include <string_view>
+
+#include "core/upload/ftp_exchange.h"
+#include "core/upload/ftp_transfer.h"
+
+namespace ravelin {
+
+class SessionLog;
+
+// Why the transfer ended an exchange before the server did.
+enum class StopReason {
+  kNone,
+  kAborted,   // another thread asked it to stop
+  kTimedOut,  // the data did not move within the time for the exchange
+  kStalled,   // the server took no data for the stall time
+};
+
+// What the run of one exchange left behind.
+struct ExchangeResult {
+  long curl_result = 0;  // libcurl's result code, or the one of `stop`; 0 when it went through
+  StopReason stop = StopReason::kNone;
+  Step step = Step::kConnect;   // the step under way when it ended
+  int directory_reply = 0;      // the server's final reply to CWD, 0 if none came
+  bool service_closed = false;  // the server replied 421 and closed the connection
+  bool nonsense = false;        // the last thing the server sent was no reply
+};
+
+struct Verdict {
+  TransferOutcome outcome;
+  long number = 0;  // the error number of the record, where it has one
+};
+
+// `store`: the exchange sent the export file. `directory_withheld`: the
+// directory text was never sent, since it holds a line break.
+Verdict ClassifyOutcome(const ExchangeResult& result, bool store, bool directory_withheld);
+
+// Writes the record of `verdict`; `directory` is RemoteDirectory as stored.
+void LogVerdict(SessionLog& log, const Verdict& verdict, std::u16string_view directory);
+
+}  // namespace ravelin

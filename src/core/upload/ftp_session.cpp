@@ -1,0 +1,368 @@
+#include "core/upload/ftp_session.h"
+
+#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <mutex>
+#include <string_view>
+
+#include "core/upload/ftp_transfer.h"
+
+// The exchange, in protocol terms: one control connection to the server (port
+// 21 unless FtpServer says "host:port"), USER/PASS with the stored texts,
+// "CWD <RemoteDirectory>" exactly as typed when one is set, TYPE I, a PORT
+// command for an active-mode data connection on IPv4, and STOR of the upload
+// file name, which replaces a remote file of that name.
+
+namespace ravelin {
+
+namespace {
+
+void EnsureCurlReady() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// Splits the server text into host and port; false for a text that is no
+// host name with an optional port.
+bool SplitServer(const std::string& server, std::string& host, std::string& port) {
+  host = server;
+  port.clear();
+  if (!host.empty() && host.front() == '[') {  // [IPv6] or [IPv6]:port
+    const auto close = host.find(']');
+    if (close == std::string::npos) return false;
+    if (close + 1 < host.size()) {
+      if (host[close + 1] != ':') return false;
+      port = host.substr(close + 2);
+    }
+    host.resize(close + 1);
+  } else if (const auto colon = host.find(':'); colon != std::string::npos) {
+    if (host.find(':', colon + 1) != std::string::npos) {
+      host = "[" + host + "]";  // a bare IPv6 address
+    } else {
+      port = host.substr(colon + 1);
+      host.resize(colon);
+    }
+  }
+  if (host.empty()) return false;
+  if (!port.empty() || server.back() == ':') {
+    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos)
+      return false;
+    const long number = std::stol(port);
+    if (number < 1 || number > 65535) return false;
+  }
+  return true;
+}
+
+// Builds ftp://host[:port]/<escaped name>. The name is escaped whole, so "/",
+// "..", "?" or "#" in it can never change the path, and a host text that is
+// no host name is refused. Without a name the path is "/".
+bool SetUrl(CURL* easy, CURLU* url, const FtpRequest& request, const std::string* file_name) {
+  const char* scheme = nullptr;
+  switch (request.options.protocol) {
+    case TransferProtocol::kFtp:
+      scheme = "ftp";
+      break;
+  }
+  const std::string& server = request.server;
+  std::string host, port;
+  if (!SplitServer(server, host, port)) return false;
+  std::string path = "/";
+  if (file_name != nullptr) {
+    char* escaped = curl_easy_escape(easy, file_name->data(), static_cast<int>(file_name->size()));
+    if (escaped == nullptr) return false;
+    path += escaped;
+    curl_free(escaped);
+  }
+  return curl_url_set(url, CURLUPART_SCHEME, scheme, 0) == CURLUE_OK &&
+         curl_url_set(url, CURLUPART_HOST, host.c_str(), 0) == CURLUE_OK &&
+         (port.empty() || curl_url_set(url, CURLUPART_PORT, port.c_str(), 0) == CURLUE_OK) &&
+         curl_url_set(url, CURLUPART_PATH, path.c_str(), 0) == CURLUE_OK &&
+         curl_easy_setopt(easy, CURLOPT_CURLU, url) == CURLE_OK &&
+         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, scheme) == CURLE_OK;
+}
+
+void SetLogin(CURL* easy, const FtpRequest& request) {
+  // Set explicitly, even when empty, so libcurl sends the stored texts and
+  // never falls back to an anonymous login.
+  curl_easy_setopt(easy, CURLOPT_USERNAME, request.user.c_str());
+  curl_easy_setopt(easy, CURLOPT_PASSWORD, request.password.c_str());
+}
+
+// The directory is changed with the text exactly as typed (one CWD command),
+// never split at its slashes, and the file is stored by its bare name.
+bool SetDirectory(CURL* easy, const std::string& directory, curl_slist*& quote) {
+  curl_easy_setopt(easy, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
+  if (directory.empty()) return true;
+  quote = curl_slist_append(nullptr, ("CWD " + directory).c_str());
+  return quote != nullptr && curl_easy_setopt(easy, CURLOPT_QUOTE, quote) == CURLE_OK;
+}
+
+// The file goes as it is (TYPE I). Active mode: the server connects back to
+// the address of the control connection's local end, announced with PORT;
+// OnSocketOptions takes that connection only from the server's address.
+void SetDataConnection(CURL* easy, const TransferOptions& options) {
+  curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, 0L);
+  switch (options.data_connection) {
+    case DataConnection::kActive:
+      curl_easy_setopt(easy, CURLOPT_FTPPORT, "-");
+      curl_easy_setopt(easy, CURLOPT_FTP_USE_EPRT, 0L);
+      break;
+  }
+}
+
+long Seconds(std::chrono::milliseconds ms) {
+  const long s = static_cast<long>((ms.count() + 999) / 1000);
+  return s < 1 ? 1 : s;
+}
+
+// libcurl keeps the waits for a connection, for the server's data connection
+// and for each reply; the time of the whole exchange, the stall of the data
+// connection and the wait for the reply to QUIT are watched here.
+void SetTimeouts(CURL* easy, const TransferTimeouts& timeouts) {
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connect.count()));
+  curl_easy_setopt(easy, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(timeouts.accept.count()));
+  curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, Seconds(timeouts.reply));
+  // One connection per transfer, closed (with QUIT) before the run ends, so
+  // that nothing waits on the server after the outcome is known.
+  curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+}
+
+// How long the reply to QUIT is waited for once the outcome is known.
+constexpr auto kQuitWait = std::chrono::seconds(2);
+// How often the data connection is looked at while it is open.
+constexpr auto kDataWatchPeriod = std::chrono::milliseconds(50);
+
+CURLcode StopCode(StopReason reason) {
+  return reason == StopReason::kAborted ? CURLE_ABORTED_BY_CALLBACK : CURLE_OPERATION_TIMEDOUT;
+}
+
+}  // namespace
+
+FtpSession::FtpSession(const TransferTimeouts& timeouts, TransferAbort* abort)
+    : timeouts_(timeouts), abort_(abort) {
+  EnsureCurlReady();
+  easy_ = curl_easy_init();
+  url_ = curl_url();
+}
+
+FtpSession::~FtpSession() {
+  if (easy_ != nullptr) curl_easy_cleanup(easy_);
+  if (url_ != nullptr) curl_url_cleanup(url_);
+  curl_slist_free_all(quote_);
+}
+
+Preparation FtpSession::Prepare(const FtpRequest& request) {
+  if (!ready()) return Preparation::kNoSession;
+  const bool store = request.local_fd >= 0;
+  if (!SetUrl(easy_, url_, request, store ? &request.remote_name : nullptr)) return Preparation::kBadServer;
+  SetLogin(easy_, request);
+  if (!SetDirectory(easy_, request.directory, quote_)) return Preparation::kNoSession;
+  SetDataConnection(easy_, request.options);
+  SetTimeouts(easy_, timeouts_);
+  SetCallbacks();
+  follower_ = ExchangeFollower(!request.directory.empty());
+  if (store) {
+    local_fd_ = request.local_fd;
+    curl_easy_setopt(easy_, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(easy_, CURLOPT_READFUNCTION, OnRead);
+    curl_easy_setopt(easy_, CURLOPT_READDATA, this);
+    // The size is not announced: libcurl then asks for more until the file
+    // ends, which lets OnRead hold the end back until the server has taken
+    // the data.
+    curl_easy_setopt(easy_, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024L);
+  } else {
+    curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L);
+  }
+  return Preparation::kReady;
+}
+
+void FtpSession::SetCallbacks() {
+  curl_easy_setopt(easy_, CURLOPT_VERBOSE, 1L);  // feeds OnDebug; nothing is printed
+  curl_easy_setopt(easy_, CURLOPT_DEBUGFUNCTION, OnDebug);
+  curl_easy_setopt(easy_, CURLOPT_DEBUGDATA, this);
+  curl_easy_setopt(easy_, CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket);
+  curl_easy_setopt(easy_, CURLOPT_OPENSOCKETDATA, this);
+  curl_easy_setopt(easy_, CURLOPT_CLOSESOCKETFUNCTION, OnCloseSocket);
+  curl_easy_setopt(easy_, CURLOPT_CLOSESOCKETDATA, this);
+  curl_easy_setopt(easy_, CURLOPT_SOCKOPTFUNCTION, OnSocketOptions);
+  curl_easy_setopt(easy_, CURLOPT_SOCKOPTDATA, this);
+  // libcurl calls this at least once a second, also while it waits inside a
+  // call (for the final reply, for the reply to QUIT).
+  curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, this);
+}
+
+int FtpSession::OnDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* context) {
+  auto& self = *static_cast<FtpSession*>(context);
+  const std::string_view text(data, size);
+  if (type == CURLINFO_HEADER_OUT) {
+    const bool quit_was_sent = self.follower_.quit_sent();
+    self.follower_.OnCommand(text);
+    if (!quit_was_sent && self.follower_.quit_sent())
+      self.quit_end_ = Clock::now() + std::min<Clock::duration>(kQuitWait, self.timeouts_.reply);
+  }
+  if (type == CURLINFO_HEADER_IN) self.follower_.OnReplyLine(text);
+  return 0;
+}
+
+std::size_t FtpSession::OnRead(char* buffer, std::size_t size, std::size_t count, void* context) {
+  auto& self = *static_cast<FtpSession*>(context);
+  ssize_t n;
+  do {
+    n = ::read(self.local_fd_, buffer, size * count);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return CURL_READFUNC_ABORT;
+  if (n > 0) return static_cast<std::size_t>(n);
+  // The end of the file. Once libcurl has it, it closes the data connection
+  // and starts the wait for the server's final reply, which a slow server
+  // sends only after it has read everything still on the way. So the end is
+  // held back (the transfer pauses) until the server has acknowledged every
+  // byte; meanwhile the stall rule watches that it keeps taking them.
+  if (!self.drained_ && self.data_fd_ >= 0 && Unacknowledged(self.data_fd_) > 0) {
+    self.draining_ = true;
+    return CURL_READFUNC_PAUSE;
+  }
+  self.data_fd_ = -1;  // libcurl closes it now
+  return 0;
+}
+
+curl_socket_t FtpSession::OnOpenSocket(void* context, curlsocktype, curl_sockaddr* address) {
+  const int fd =
+      static_cast<FtpSession*>(context)->sockets_.Open(address->family, address->socktype, address->protocol);
+  return fd >= 0 ? fd : CURL_SOCKET_BAD;
+}
+
+int FtpSession::OnCloseSocket(void* context, curl_socket_t socket) {
+  return static_cast<FtpSession*>(context)->sockets_.Close(socket);
+}
+
+int FtpSession::OnSocketOptions(void* context, curl_socket_t socket, curlsocktype purpose) {
+  auto& self = *static_cast<FtpSession*>(context);
+  if (purpose == CURLSOCKTYPE_ACCEPT) {
+    // Whoever reaches the announced port first is accepted; only the server
+    // itself may have the file. A refusal fails the store.
+    const char* server = nullptr;
+    if (curl_easy_getinfo(self.easy_, CURLINFO_PRIMARY_IP, &server) != CURLE_OK || server == nullptr ||
+        !PeerAddressIs(socket, server))
+      return CURL_SOCKOPT_ERROR;
+    self.data_fd_ = socket;
+    self.data_opened_ = true;
+    self.last_progress_ = Clock::now();
+  }
+  return CURL_SOCKOPT_OK;
+}
+
+int FtpSession::OnProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto& self = *static_cast<FtpSession*>(context);
+  const auto now = Clock::now();
+  self.CheckDeadlines(now);
+  if (self.stop() != StopReason::kNone) return 1;
+  // The outcome is known once QUIT is sent; a silent server does not hold
+  // it back for long.
+  return self.follower_.quit_sent() && now >= self.quit_end_ ? 1 : 0;
+}
+
+void FtpSession::OnAbort(void* context) {
+  auto& self = *static_cast<FtpSession*>(context);
+  self.StopFor(StopReason::kAborted);
+  self.sockets_.ShutDownAll();  // ends a wait inside libcurl at once
+  curl_multi_wakeup(self.multi_);
+}
+
+void FtpSession::StopFor(StopReason reason) {
+  StopReason none = StopReason::kNone;
+  stop_.compare_exchange_strong(none, reason, std::memory_order_acq_rel);
+}
+
+void FtpSession::CheckDeadlines(Clock::time_point now) {
+  if (abort_ != nullptr && abort_->requested()) StopFor(StopReason::kAborted);
+  if (!data_opened_ && now >= exchange_end_) StopFor(StopReason::kTimedOut);
+}
+
+void FtpSession::WatchData(Clock::time_point now) {
+  if (data_fd_ < 0) return;
+  curl_off_t sent = 0;
+  curl_easy_getinfo(easy_, CURLINFO_SIZE_UPLOAD_T, &sent);
+  const std::int64_t queued = Unacknowledged(data_fd_);
+  if (const std::int64_t taken = sent - queued; taken > taken_) {
+    taken_ = taken;
+    last_progress_ = now;
+  } else if (now - last_progress_ >= timeouts_.stall) {
+    StopFor(StopReason::kStalled);
+    return;
+  }
+  if (draining_ && queued == 0) {
+    draining_ = false;
+    drained_ = true;
+    curl_easy_pause(easy_, CURLPAUSE_CONT);
+  }
+}
+
+int FtpSession::NextWaitMs(Clock::time_point now) const {
+  if (data_fd_ >= 0) return static_cast<int>(kDataWatchPeriod.count());
+  auto wait = std::chrono::milliseconds(1000);
+  if (!data_opened_) wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(exchange_end_ - now));
+  return static_cast<int>(std::max<std::int64_t>(wait.count(), 1));
+}
+
+ExchangeResult FtpSession::Run() {
+  exchange_end_ = Clock::now() + timeouts_.exchange;
+  multi_ = curl_multi_init();
+  if (multi_ == nullptr || curl_multi_add_handle(multi_, easy_) != CURLM_OK) {
+    if (multi_ != nullptr) curl_multi_cleanup(multi_);
+    multi_ = nullptr;
+    return {CURLE_OUT_OF_MEMORY, StopReason::kNone, follower_.step(), follower_.directory_reply()};
+  }
+  if (abort_ != nullptr) abort_->Attach(OnAbort, this);
+  CURLcode result = CURLE_OK;
+  bool finished = false;  // by libcurl, with `result`
+  for (;;) {
+    CheckDeadlines(Clock::now());
+    if (stop() != StopReason::kNone) break;
+    int running = 0;
+    if (curl_multi_perform(multi_, &running) != CURLM_OK) {
+      result = CURLE_OUT_OF_MEMORY;
+      finished = true;
+      break;
+    }
+    if (running == 0) {
+      int queued = 0;
+      result = CURLE_RECV_ERROR;
+      while (CURLMsg* msg = curl_multi_info_read(multi_, &queued))
+        if (msg->msg == CURLMSG_DONE) result = msg->data.result;
+      finished = true;
+      break;
+    }
+    WatchData(Clock::now());
+    if (stop() != StopReason::kNone) break;
+    if (curl_multi_poll(multi_, nullptr, 0, NextWaitMs(Clock::now()), nullptr) != CURLM_OK) {
+      result = CURLE_OUT_OF_MEMORY;
+      finished = true;
+      break;
+    }
+  }
+  if (abort_ != nullptr) abort_->Detach();
+  data_fd_ = -1;
+  // A handle taken out before its end closes its connection without waiting
+  // on the server.
+  curl_multi_remove_handle(multi_, easy_);
+  curl_multi_cleanup(multi_);
+  multi_ = nullptr;
+
+  const StopReason stop_reason = stop();
+  if (result != CURLE_OK || !finished) {
+    if (stop_reason != StopReason::kNone) result = StopCode(stop_reason);
+  }
+  return {result,
+          stop_reason,
+          follower_.step(),
+          follower_.directory_reply(),
+          follower_.service_closed(),
+          follower_.nonsense_pending()};
+}
+
+}  // namespace ravelin

@@ -1,0 +1,35 @@
+#pragma once
+// How a transfer goes about its work: how long it waits on the server, and
+// the protocol choices it makes.
+#include <chrono>
+
+namespace ravelin {
+
+// How long a transfer waits before it gives up on a server. With these
+// values a transfer in which no data moves ends within 3 minutes: the
+// exchange (2 min at most) and then either the stall of the data connection
+// or the final reply (60 s at most).
+struct TransferTimeouts {
+  std::chrono::milliseconds connect{30000};  // connecting to the server
+  std::chrono::milliseconds reply{60000};    // each reply of the server
+  std::chrono::milliseconds stall{60000};    // the server taking no data
+  std::chrono::milliseconds accept{30000};   // the server opening the data connection
+  // Everything before the data moves: connecting, the greeting, the login,
+  // the directory change, the store command and the data connection.
+  std::chrono::milliseconds exchange{120000};
+};
+
+// The protocol choices of a transfer. The defaults are the plain FTP
+// exchange: one control connection, an active-mode data connection the server
+// opens to us (PORT), and STOR straight under the upload file name.
+enum class TransferProtocol { kFtp };
+enum class DataConnection { kActive };
+enum class PublishMode { kDirect };
+
+struct TransferOptions {
+  TransferProtocol protocol = TransferProtocol::kFtp;
+  DataConnection data_connection = DataConnection::kActive;
+  PublishMode publish = PublishMode::kDirect;
+};
+
+}  // namespace ravelin
