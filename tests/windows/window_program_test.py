@@ -47,7 +47,7 @@ class Window:
         self.children = []
 
 
-def probe(timeout=20):
+def probe(timeout=10):
     """The visible top-level windows of the desktop, with their children; none
     when the probe did not answer in time (it is tried again)."""
     try:
