@@ -16,6 +16,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -118,6 +119,20 @@ class WindowProgramTest(unittest.TestCase):
         probe(timeout=120)
         appdata = wine("cmd", "/c", "echo %APPDATA%").stdout.strip()
         cls.data = os.path.join(wine("winepath", "-u", appdata).stdout.strip(), "Quillet", "Tillbook")
+        # The web browser is a script that notes what it was asked to open.
+        # Web pages open with it, as on any Windows with a browser.
+        cls.browser_folder = tempfile.mkdtemp(prefix="ravelin-browser-")
+        cls.browser_log = os.path.join(cls.browser_folder, "opened")
+        browser = os.path.join(cls.browser_folder, "browser")
+        with open(browser, "w") as f:
+            f.write('#!/bin/sh\necho "$1" >> "%s"\n' % cls.browser_log)
+        os.chmod(browser, 0o755)
+        wine("reg", "add", r"HKCU\Software\Wine\WineBrowser", "/v", "Browsers", "/d", browser, "/f")
+        wine("reg", "add", r"HKCR\.html", "/ve", "/d", "htmlfile", "/f")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.browser_folder, ignore_errors=True)
 
     def setUp(self):
         shutil.rmtree(self.data, ignore_errors=True)
@@ -207,6 +222,36 @@ class WindowProgramTest(unittest.TestCase):
         self.assertEqual(saved[5480:5480 + 26], "inventor.xml".encode("utf-16-le") + b"\0\0")
         self.assertEqual(saved[20:28], b"reserved")
         self.assertEqual(struct.unpack_from("<i", saved, 8)[0], 2)
+
+    def opened_pages(self):
+        if not os.path.exists(self.browser_log):
+            return []
+        with open(self.browser_log) as f:
+            return f.read().split()
+
+    def test_first_start_and_the_help_command_open_the_help_book(self):
+        if os.path.exists(self.browser_log):
+            os.remove(self.browser_log)
+        self.write("inventory.dat", inventory([(1, b"x")]))
+        self.start()  # no settings file: the first start
+        window = wait_until("the main window", lambda: find_window("Ravelin", "ZAZADI"))
+        pages = wait_until("the help book", self.opened_pages)
+        self.assertEqual(len(pages), 1)
+        self.assertTrue(pages[0].startswith("file://") and pages[0].endswith("/help/index.html"), pages[0])
+        self.assertIn("Manual", child(window, 4).text.split("\r\n"))
+        # Help, Help opens it again.
+        xdotool("key", "alt+h")
+        time.sleep(0.5)
+        xdotool("key", "Return")
+        wait_until("the help book again", lambda: len(self.opened_pages()) == 2)
+        xdotool("key", "alt+f")
+        time.sleep(0.5)
+        xdotool("key", "x")
+        self.assertEqual(self.program.wait(timeout=30), 0)
+        # The help counts as shown from now on.
+        saved = self.read("rv.cfg")
+        self.assertEqual(struct.unpack_from("<i", saved, 16)[0], 2)
+        self.assertEqual(saved[13280:13290], "item".encode("utf-16-le") + b"\0\0")
 
     def test_alt_question_mark_opens_about(self):
         self.write("inventory.dat", inventory([(1, b"x")]))
