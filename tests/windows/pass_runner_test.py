@@ -11,6 +11,7 @@ real FTP server (pyftpdlib) on 127.0.0.1.
 import argparse
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -27,8 +28,9 @@ def put_text(block, offset, text):
     block[offset:offset + len(data)] = data
 
 
-def settings(output_format, local_only, server=""):
+def settings(output_format, local_only, server="", interval=0):
     block = bytearray(SETTINGS_SIZE)
+    struct.pack_into("<i", block, 0, interval)
     struct.pack_into("<i", block, 8, local_only)
     struct.pack_into("<i", block, 16, 2)  # the help was shown
     struct.pack_into("<i", block, 32, output_format)
@@ -81,6 +83,22 @@ class PassRunnerTest(unittest.TestCase):
                     linux_bytes, windows_bytes = a.read(), b.read()
                 self.assertGreater(len(linux_bytes), 100000)
                 self.assertTrue(linux_bytes == windows_bytes, "the export files differ")
+
+    def test_repeat_ends_on_ctrl_c(self):
+        # Wine hands a SIGINT to a console program as Ctrl+C.
+        folder = self.folder("repeat", settings(0, local_only=2, interval=1))
+        runner = subprocess.Popen([ARGS.wine_run, ARGS.windows_pass, "--repeat", "--data-folder",
+                                   windows_path(folder)], stdout=subprocess.PIPE, text=True)
+        try:
+            self.assertEqual(runner.stdout.readline().count(":"), 1)  # the time stamp of the first pass
+            self.assertEqual(runner.stdout.readline().strip(), "Local file produced.")
+            runner.send_signal(signal.SIGINT)
+            self.assertEqual(runner.wait(timeout=30), 0)
+        finally:
+            if runner.poll() is None:
+                runner.kill()
+                runner.wait()
+            runner.stdout.close()
 
     def test_upload_reaches_the_server(self):
         home = os.path.join(self.dir, "ftp-home")
