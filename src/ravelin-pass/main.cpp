@@ -13,8 +13,10 @@
 #include "core/app/paths.h"
 #include "core/common/utf.h"
 #include "core/log/session_log.h"
+#include "core/platform/local_time.h"
 #include "core/platform/process.h"
 #include "core/settings/settings_block.h"
+#include "core/upload/pass_state.h"
 #include "core/upload/upload_run.h"
 #include "core/upload/uploader.h"
 
@@ -24,12 +26,14 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitPassFailed = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitNothingRecorded = 3;  // --status before any pass
 constexpr auto kShutdownGrace = std::chrono::seconds(10);
 // How long a pass waits for another pass on the same data folder to end.
 constexpr int kDefaultLockWaitSeconds = 60;
 
 constexpr const char* kUsage =
     "Usage: ravelin-pass [--data-folder DIR] [--repeat] [--wait SECONDS]\n"
+    "       ravelin-pass [--data-folder DIR] --status\n"
     "\n"
     "Runs one export-and-upload pass with the settings of the data folder, as\n"
     "the \"Manual upload\" command of the window program does, prints each line\n"
@@ -42,25 +46,30 @@ constexpr const char* kUsage =
     "  --wait SECONDS     how long a pass waits while another pass (of the window\n"
     "                     program or another ravelin-pass) works on the data\n"
     "                     folder, before it is skipped (default 60)\n"
+    "  --status           print how the last passes on the data folder (of the\n"
+    "                     window program or of ravelin-pass) ended, and run none\n"
     "  --help             print this text\n"
     "\n"
     "Exit status: 0 the pass succeeded (with an upload: the transfer completed),\n"
     "1 the pass failed, 2 usage error or nothing to repeat. With --repeat, 0\n"
-    "after a stop by signal.\n";
+    "after a stop by signal. With --status: 0 the last pass succeeded, 1 it\n"
+    "failed, 3 no pass has been recorded yet.\n";
 
 struct Options {
   bool repeat = false;
   bool help = false;
+  bool status = false;
   std::string data_folder;
   int lock_wait_seconds = kDefaultLockWaitSeconds;
 };
 
 // getopt_long reports unknown options and missing values itself.
 bool ParseArguments(int argc, char** argv, Options& options) {
-  enum { kDataFolder = 1000, kRepeat, kWait };
+  enum { kDataFolder = 1000, kRepeat, kWait, kStatus };
   static const option kOptions[] = {
       {"data-folder", required_argument, nullptr, kDataFolder},
       {"repeat", no_argument, nullptr, kRepeat},
+      {"status", no_argument, nullptr, kStatus},
       {"wait", required_argument, nullptr, kWait},
       {"help", no_argument, nullptr, 'h'},
       {nullptr, 0, nullptr, 0},
@@ -76,6 +85,9 @@ bool ParseArguments(int argc, char** argv, Options& options) {
         break;
       case kRepeat:
         options.repeat = true;
+        break;
+      case kStatus:
+        options.status = true;
         break;
       case kWait: {
         char* end = nullptr;
@@ -97,6 +109,10 @@ bool ParseArguments(int argc, char** argv, Options& options) {
   }
   if (optind < argc) {
     std::fprintf(stderr, "ravelin-pass: unexpected argument: %s\n", argv[optind]);
+    return false;
+  }
+  if (options.status && options.repeat) {
+    std::fputs("ravelin-pass: --status runs no pass; it does not go with --repeat\n", stderr);
     return false;
   }
   return true;
@@ -157,6 +173,39 @@ PassResult RunPass(const Paths& paths, SessionLog& log, Uploader& uploader, cons
 // interval x 5 minutes.
 bool IsTimedInterval(std::int32_t interval) { return interval > 0; }
 
+std::string LocalTimeText(std::int64_t seconds) {
+  std::tm tm{};
+  char text[64];
+  return platform::LocalCalendarTime(seconds, tm) &&
+                 std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm) > 0
+             ? text
+             : "?";
+}
+
+// Prints the pass state of the data folder; the exit status says whether
+// the last pass succeeded.
+int PrintStatus(const Paths& paths) {
+  const PassState state = LoadPassState(paths.StatePath);
+  if (!state.success && !state.failure) {
+    std::printf("No pass has been recorded in %s yet.\n", paths.DataFolder.c_str());
+    return kExitNothingRecorded;
+  }
+  std::printf("Last pass: %s\n", state.last_failed ? "failed" : "succeeded");
+  if (const auto& s = state.success) {
+    std::printf("Last success: %s, %llu items, %llu bytes", LocalTimeText(s->time).c_str(),
+                static_cast<unsigned long long>(s->items), static_cast<unsigned long long>(s->bytes));
+    if (s->server.empty())
+      std::printf(", local file %s\n", s->name.c_str());
+    else
+      std::printf(", uploaded to %s as %s\n", s->server.c_str(), s->name.c_str());
+  }
+  if (const auto& f = state.failure) {
+    std::printf("Last failure: %s\n", LocalTimeText(f->time).c_str());
+    for (const auto& line : f->lines) std::printf("  %s\n", line.c_str());
+  }
+  return state.last_failed ? kExitPassFailed : kExitOk;
+}
+
 int Main(int argc, char** argv) {
   platform::IgnoreFileSizeLimitSignal();
   Options options;
@@ -173,6 +222,7 @@ int Main(int argc, char** argv) {
   platform::UseUtf8Console();
 
   const Paths paths = options.data_folder.empty() ? DerivePaths() : PathsInDataFolder(options.data_folder);
+  if (options.status) return PrintStatus(paths);
   if (options.repeat) {
     auto settings = std::make_unique<SettingsBlock>();
     LoadSettings(*settings, paths.SettingsPath);

@@ -16,6 +16,7 @@ TEST(Paths, DerivedFromTheConfigFolder) {
   EXPECT_EQ(p.WorkingCopyPath, "/home/user/.config/Quillet/Tillbook/inventoryrv.dat");
   EXPECT_EQ(p.SpecimenPagePath, "/home/user/.config/Quillet/Tillbook/inventor.htm");
   EXPECT_EQ(p.LockPath, "/home/user/.config/Quillet/Tillbook/ravelin.lock");
+  EXPECT_EQ(p.StatePath, "/home/user/.config/Quillet/Tillbook/ravelin.state");
 }
 
 TEST(Paths, ExactlyOneSeparatorWhateverTheBaseEndsWith) {

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/log/session_log.h"
+#include "support/temp_dir.h"
 
 namespace ravelin {
 namespace {
@@ -72,6 +75,63 @@ TEST(SessionLogTest, TimestampLine) {
     EXPECT_EQ(Line(log, 2), u"    ");
   }
 }
+
+// POSIX locales made by localedef; on Windows the names come from GetDateFormatW.
+#if !defined(_WIN32)
+// glibc keeps, for the life of the process, the folder list of a locale it
+// loaded through LOCPATH, which LeakSanitizer counts as leaked.
+extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+
+// A locale compiled for the test into a temporary folder (localedef, from
+// the sources of Debian's package "locales") and made the user's locale
+// (LOCPATH, LC_ALL) while the object lives.
+class UserLocale {
+ public:
+  UserLocale(const std::string& name, const std::string& charset) {
+    const std::string locale = name + "." + charset;
+    const std::string command =
+        "localedef -i " + name + " -f " + charset + " '" + (dir_ / locale) + "' >/dev/null 2>&1";
+    made_ = std::system(command.c_str()) == 0;
+    Set("LOCPATH", dir_.str());
+    Set("LC_ALL", locale);
+  }
+  ~UserLocale() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
+      it->second ? ::setenv(it->first.c_str(), it->second->c_str(), 1) : ::unsetenv(it->first.c_str());
+  }
+  bool made() const { return made_; }
+
+ private:
+  void Set(const char* name, const std::string& value) {
+    const char* old = std::getenv(name);
+    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    ::setenv(name, value.c_str(), 1);
+  }
+  testing::TempDir dir_;
+  bool made_ = false;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// Day and month names come in the locale's own character set, which is not
+// always UTF-8: each is converted from it.
+TEST(SessionLogTest, TimestampNamesAreConvertedFromTheLocalesCharacterSet) {
+  const struct {
+    const char* name;
+    const char* charset;
+    const char16_t* text;
+  } cases[] = {
+      {"fr_FR", "ISO-8859-1", u"9:05 dim. d\u00e9c. 6 2026"},
+      {"ja_JP", "EUC-JP", u"9:05 \u65e5 12\u6708 6 2026"},
+      {"de_DE", "UTF-8", u"9:05 So Dez 6 2026"},
+  };
+  for (const auto& c : cases) {
+    const UserLocale locale(c.name, c.charset);
+    ASSERT_TRUE(locale.made()) << "localedef could not make " << c.name << "." << c.charset
+                               << " (scripts/install-deps installs the package locales)";
+    EXPECT_EQ(FormatTimestamp({2026, 12, 6, 0, 9, 5}), c.text) << c.name << "." << c.charset;
+  }
+}
+#endif
 
 TEST(SessionLogTest, ThreadsAppendWhileAnotherReads) {
   SessionLog log;

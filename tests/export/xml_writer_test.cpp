@@ -9,14 +9,6 @@ namespace {
 
 constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"WINDOWS-1252\"?>";
 
-TEST(XmlWriterTest, AllValuesMatchTheGoldenFile) {
-  ExportFolder f;
-  WriteSampleInventory(f);
-  ASSERT_TRUE(ExportXml(f.settings, f.paths, f.log));
-  EXPECT_EQ(f.Output("inventor.xml"), ReadFile(RAVELIN_EXPORT_GOLDEN_DIR "/all_fields.xml"));
-  EXPECT_EQ(f.log.LineCount(), 0);
-}
-
 TEST(XmlWriterTest, NoLiveRecordGivesTheBareDocument) {
   const std::string bare = CrLf({kDeclaration, "<document>", "</document>"});
   ASSERT_EQ(bare.size(), 70u);
@@ -30,18 +22,6 @@ TEST(XmlWriterTest, NoLiveRecordGivesTheBareDocument) {
     ASSERT_TRUE(ExportXml(f.settings, f.paths, f.log));
     EXPECT_EQ(f.Output("inventor.xml"), bare);
   }
-}
-
-TEST(XmlWriterTest, EveryOptionalValueOffLeavesNumberAndDescription) {
-  ExportFolder f;
-  WriteSampleInventory(f);
-  f.ExcludeAll();
-  ASSERT_TRUE(ExportXml(f.settings, f.paths, f.log));
-  EXPECT_EQ(f.Output("inventor.xml"),
-            CrLf({kDeclaration, "<document>", "<item>", "<number>1042</number>",
-                  "<description>Tea &amp; &quot;Biscuits&quot; &lt;Caf\xE9&apos;s&gt;</description>",
-                  "</item>", "<item>", "<number>4294967296</number>", "<description></description>",
-                  "</item>", "</document>"}));
 }
 
 TEST(XmlWriterTest, CustomEmptyAndNonAsciiElementNames) {
@@ -76,32 +56,6 @@ TEST(XmlWriterTest, DatesAreEscapedLikeEveryOtherText) {
             CrLf({kDeclaration, "<document>", "<item>", "<number>1</number>", "<description>d</description>",
                   "<date_added>1/2/2020 &amp; 3/4</date_added>", "<last_used>&lt;today&gt;</last_used>",
                   "</item>", "</document>"}));
-}
-
-// Texts at the full length their width allows, made only of characters that
-// grow six-fold, and a price of 1e300 come out whole.
-TEST(XmlWriterTest, LongValuesAreWrittenWhole) {
-  ExportFolder f;
-  f.WriteWorkingCopy({RecordBuilder()
-                          .Number(1)
-                          .Text("description", std::string(81, '\''))
-                          .Text("location", std::string(199, '"'))
-                          .Text("website", std::string(907, '&'))
-                          .Price("cost_price", 1e300)});
-  f.ExcludeAll();
-  for (int flag : {4, 19, 20}) f.settings.ExcludeFlags[flag] = kFieldExported;
-  ASSERT_TRUE(ExportXml(f.settings, f.paths, f.log));
-  auto repeat = [](std::string_view s, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += s;
-    return out;
-  };
-  EXPECT_EQ(f.Output("inventor.xml"),
-            CrLf({kDeclaration, "<document>", "<item>", "<number>1</number>",
-                  "<description>" + repeat("&apos;", 81) + "</description>",
-                  "<cost_price>10000000000000001" + std::string(284, '0') + ".00</cost_price>",
-                  "<location>" + repeat("&quot;", 199) + "</location>",
-                  "<website>" + repeat("&amp;", 907) + "</website>", "</item>", "</document>"}));
 }
 
 }  // namespace

@@ -25,6 +25,17 @@ import threading
 HERE = os.path.dirname(os.path.abspath(__file__))
 USER = "shop"
 PASSWORD = "s3cret pass"
+running = set()  # the servers started and not yet stopped
+running_lock = threading.Lock()
+
+
+def stop_all(*_):
+    """Stops every server, then the service: a server left running would keep
+    the test's output open and its runner waiting."""
+    with running_lock:
+        for server in running:
+            server.kill()
+    os._exit(0)
 
 
 def serve_one(conn):
@@ -50,7 +61,9 @@ def serve_one(conn):
                 "--received", os.path.join(folder, "received")]
         if "anonymous" in words[2:]:
             args.append("--anonymous")
-        server = subprocess.Popen(args, stdout=subprocess.PIPE)
+        with running_lock:
+            server = subprocess.Popen(args, stdout=subprocess.PIPE)
+            running.add(server)
         port = server.stdout.readline().decode().strip()
         if not port:
             conn.sendall(b"error the server did not start\n")
@@ -63,6 +76,8 @@ def serve_one(conn):
         if server is not None:
             server.terminate()
             server.wait()
+            with running_lock:
+                running.discard(server)
         if folder is not None:
             shutil.rmtree(folder, ignore_errors=True)
 
@@ -70,7 +85,7 @@ def serve_one(conn):
 def main():
     parser = argparse.ArgumentParser()
     parser.parse_args()
-    signal.signal(signal.SIGTERM, lambda *_: os._exit(0))
+    signal.signal(signal.SIGTERM, stop_all)
     control = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     control.bind(("127.0.0.1", 0))
     control.listen(16)

@@ -200,18 +200,31 @@ def main():
                 self._rest.cancel()
             DTPHandler.close(self)
 
-    class SmallBufferActiveDTP(ActiveDTP):
+    class SafeActiveDTP(ActiveDTP):
+        """pyftpdlib hands the connected socket of an active data connection
+        to the data channel, which closes it when the transfer ends; when the
+        session ends, the ActiveDTP then drops the poller's registration of
+        that socket's number, which by then may belong to a new control
+        connection, whose commands are never read. Let go of a registration
+        only while it is this object's own."""
+
+        def del_channel(self, map=None):
+            if self._fileno is not None and self.ioloop.socket_map.get(self._fileno) is self:
+                self.ioloop.unregister(self._fileno)
+
+    class SmallBufferActiveDTP(SafeActiveDTP):
         """The slow reader's data connection has a small receive buffer, as a
         server far away keeps for a slow reader: what its system has
         acknowledged is read soon after. (On loopback the buffer would grow
         to megabytes.) It must be set before the connection is made."""
 
         def create_socket(self, family=socket.AF_INET, type=socket.SOCK_STREAM):
-            ActiveDTP.create_socket(self, family, type)
+            SafeActiveDTP.create_socket(self, family, type)
             self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 32768)
 
     class Handler(FTPHandler):
         auth_failed_timeout = 0
+        active_dtp = SafeActiveDTP
 
         def __init__(self, conn, server, ioloop=None):
             FTPHandler.__init__(self, conn, server, ioloop)

@@ -23,12 +23,12 @@ namespace {
 
 using testing::BinaryContent;
 using testing::FtpServer;
+using testing::Lines;
 using testing::LogLines;
 using testing::ReadFile;
 using testing::TransferFixture;
 using testing::WithStamps;
 using testing::WriteFile;
-using Lines = std::vector<std::string>;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 

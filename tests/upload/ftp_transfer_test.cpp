@@ -1,6 +1,8 @@
 // The FTP transfer against a real FTP server on 127.0.0.1.
 #include "core/upload/ftp_transfer.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,11 +16,11 @@ namespace {
 
 using testing::BinaryContent;
 using testing::FtpServer;
+using testing::Lines;
 using testing::LogLines;
 using testing::ReadFile;
 using testing::Stamp;
 using testing::WriteFile;
-using Lines = std::vector<std::string>;
 
 using Fixture = testing::TransferFixture;
 
@@ -45,6 +47,18 @@ TEST(FtpTransfer, WithoutDirectoryStoresInTheLoginFolder) {
   WriteFile(f.data / "inventor.xml", "<document/>\r\n");
   EXPECT_EQ(f.Run(), TransferOutcome::kComplete);
   EXPECT_EQ(ReadFile(server.home() + "/inventor.xml"), "<document/>\r\n");
+}
+
+// Opening a FIFO for reading would wait for a writer: it counts as no file,
+// and nothing is stored.
+TEST(FtpTransfer, AnExportFileThatIsAFifoIsNotWaitedFor) {
+  FtpServer server;
+  Fixture f(&server);
+  ASSERT_EQ(::mkfifo(f.ExportFile().c_str(), 0600), 0);
+  WriteFile(server.home() + "/inventor.xml", "old");
+  EXPECT_EQ(f.Run(), TransferOutcome::kFailed);
+  EXPECT_EQ(LogLines(f.log), (Lines{Stamp(), "Transfer failed.", "  "}));
+  EXPECT_EQ(ReadFile(server.home() + "/inventor.xml"), "old");
 }
 
 // Every failure ends in the record of the step that failed, and never hangs.

@@ -273,6 +273,42 @@ TEST(RavelinPass, WaitsForAnotherPassOrIsSkipped) {
   EXPECT_TRUE(waited.Has("Local file produced."));
 }
 
+// --status prints how the last passes ended, runs none, and answers by its
+// exit status whether the last one succeeded.
+TEST(RavelinPass, StatusTellsHowTheLastPassesEnded) {
+  DataFolder data;
+  data.settings->LocalOnly = kSwitchOn;
+  SetSlotText(data.settings->UploadFileName, u"stock.csv");
+  data.Save();
+  std::vector<std::string> status_args = data.Args();
+  status_args.push_back("--status");
+
+  const PassRun none = RunPass(status_args);
+  EXPECT_EQ(none.status, 3);
+  ASSERT_EQ(none.lines.size(), 1u);
+  EXPECT_EQ(none.lines[0].rfind("No pass has been recorded", 0), 0u);
+
+  ASSERT_EQ(RunPass(data.Args()).status, 0);
+  const PassRun produced = RunPass(status_args);
+  EXPECT_EQ(produced.status, 0);
+  ASSERT_EQ(produced.lines.size(), 2u);
+  EXPECT_EQ(produced.lines[0], "Last pass: succeeded");
+  EXPECT_TRUE(produced.lines[1].starts_with("Last success: ")) << produced.lines[1];
+  EXPECT_TRUE(produced.lines[1].ends_with(", 1 items, " + std::to_string(data.Read("stock.csv").size()) +
+                                          " bytes, local file stock.csv"))
+      << produced.lines[1];
+  EXPECT_FALSE(std::filesystem::exists(data.Path("stock.csv.1"))) << "no pass ran";
+
+  std::filesystem::remove(data.paths.InventoryPath);
+  ASSERT_EQ(RunPass(data.Args()).status, 1);
+  const PassRun failed = RunPass(status_args);
+  EXPECT_EQ(failed.status, 1);
+  ASSERT_EQ(failed.lines.size(), 6u);
+  EXPECT_EQ(failed.lines[0], "Last pass: failed");
+  EXPECT_TRUE(failed.lines[2].starts_with("Last failure: "));
+  EXPECT_EQ(failed.lines[4], "  Unable to locate the Tillbook inventory file");
+}
+
 // A write past the file size limit is reported like a full disk, not fatal:
 // the pass says it could not produce the upload file, keeps the previous one
 // and leaves no temporary file behind.

@@ -9,8 +9,8 @@
 
 #include "core/upload/ftp_transfer.h"
 #include "support/ftp_server.h"
+#include "support/log_lines.h"
 #include "support/temp_dir.h"
-#include "upload/log_lines.h"
 
 namespace ravelin::testing {
 

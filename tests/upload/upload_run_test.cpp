@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "core/platform/file_lock.h"
 #include "core/upload/ftp_transfer.h"
 #include "core/upload/pass_lock.h"
+#include "core/upload/pass_state.h"
 #include "support/data_folder.h"
 #include "support/file_size_limit.h"
 #include "support/ftp_server.h"
@@ -231,9 +233,8 @@ TEST(UploadRun, UploadFileNamesUpToTheNameLimitWork) {
     ASSERT_EQ(Utf16ToUtf8(name).size(), length);
     EXPECT_TRUE(shop.Run()) << length;
     EXPECT_NE(shop.ExportFile().find("Kettle"), std::string::npos) << length;
-    std::size_t files = 0;
-    for (const auto& e : std::filesystem::directory_iterator(shop.dir.path())) files += e.is_regular_file();
-    EXPECT_EQ(files, 4u) << "inventory, working copy, lock file, export";
+    for (const auto& e : std::filesystem::directory_iterator(shop.dir.path()))
+      EXPECT_FALSE(e.path().filename().string().ends_with(".tmp")) << e.path();
   }
 }
 
@@ -407,6 +408,101 @@ TEST(UploadRun, InventoryRewrittenWhileReadKeepsThePreviousExport) {
   }
 }
 
+// What a pass listener hears, from whichever thread it is told.
+class Heard {
+ public:
+  explicit Heard(Uploader& uploader) {
+    uploader.SetPassListener([this](PassEvent event, const PassState& state) {
+      std::lock_guard lock(mutex_);
+      events_.emplace_back(event, state);
+    });
+  }
+  std::vector<std::pair<PassEvent, PassState>> events() const {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::pair<PassEvent, PassState>> events_;
+};
+
+// Every pass that runs records its end in the data folder's state file and
+// tells the listener of its start and its end; a skipped pass does neither.
+TEST(UploadRun, LocalPassesRecordHowTheyEnded) {
+  Shop shop;
+  const Heard heard(shop.uploader);
+  shop.settings->LocalOnly = kSwitchOn;
+  shop.WriteInventory(Inventory({{1, "Kettle"}, {0, "gone"}, {2, "Toaster"}}));
+  const std::int64_t start = std::time(nullptr);
+  ASSERT_TRUE(shop.Run());
+  const PassState produced = LoadPassState(shop.paths.StatePath);
+  EXPECT_FALSE(produced.last_failed);
+  ASSERT_TRUE(produced.success);
+  EXPECT_GE(produced.success->time, start);
+  EXPECT_LE(produced.success->time, std::time(nullptr));
+  EXPECT_EQ(produced.success->items, 2u);
+  EXPECT_EQ(produced.success->bytes, std::filesystem::file_size(shop.Path("inventor.xml")));
+  EXPECT_EQ(produced.success->server, "");
+  EXPECT_EQ(produced.success->name, "inventor.xml");
+  EXPECT_FALSE(produced.failure);
+
+  std::filesystem::remove(shop.paths.InventoryPath);
+  EXPECT_FALSE(shop.Run());
+  const PassState failed = LoadPassState(shop.paths.StatePath);
+  EXPECT_TRUE(failed.last_failed);
+  EXPECT_EQ(failed.success, produced.success);
+  ASSERT_TRUE(failed.failure);
+  EXPECT_EQ(failed.failure->lines, Entries({"Unable to locate the Tillbook inventory file"}));
+
+  platform::FileLock other;
+  ASSERT_EQ(other.TryLock(shop.paths.LockPath, kPassLockByte), platform::FileLock::Result::kLocked);
+  EXPECT_FALSE(shop.Run());
+  EXPECT_EQ(LoadPassState(shop.paths.StatePath), failed);
+
+  const auto events = heard.events();
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[0], std::pair(PassEvent::kStarted, PassState{}));
+  EXPECT_EQ(events[1], std::pair(PassEvent::kEnded, produced));
+  EXPECT_EQ(events[2], std::pair(PassEvent::kStarted, produced));
+  EXPECT_EQ(events[3], std::pair(PassEvent::kEnded, failed));
+}
+
+// A pass that uploads records its end when its transfer ends: the server
+// and the name on success; on failure its own lines and the transfer's.
+TEST(UploadRun, UploadsRecordTheirEndWhenTheTransferEnds) {
+  FtpServer server;
+  Shop shop;
+  const Heard heard(shop.uploader);
+  shop.UseServer(server);
+  for (auto& flag : shop.settings->ExcludeFlags) flag = kFieldLeftOut;
+  shop.WriteInventory(Inventory({{1, "Kettle"}, {2, "Toaster"}, {3, "Jug"}}));
+  ASSERT_TRUE(shop.Run());
+  ASSERT_TRUE(shop.uploader.WaitIdle(60s));
+  const PassState sent = LoadPassState(shop.paths.StatePath);
+  EXPECT_FALSE(sent.last_failed);
+  ASSERT_TRUE(sent.success);
+  EXPECT_EQ(sent.success->items, 3u);
+  EXPECT_EQ(sent.success->bytes, std::filesystem::file_size(server.home() + "/inventor.xml"));
+  EXPECT_EQ(Utf8ToUtf16(sent.success->server), server.address());
+  EXPECT_EQ(sent.success->name, "inventor.xml");
+
+  SetSlotText(shop.settings->FtpPassword, u"wrong");
+  ASSERT_TRUE(shop.Run());
+  ASSERT_TRUE(shop.uploader.WaitIdle(60s));
+  const PassState refused = LoadPassState(shop.paths.StatePath);
+  EXPECT_TRUE(refused.last_failed);
+  EXPECT_EQ(refused.success, sent.success);
+  ASSERT_TRUE(refused.failure);
+  EXPECT_EQ(refused.failure->lines,
+            Concat(Entries({"Upload initiated."}), testing::TransferRecord("Internet ftp connect error 67")));
+
+  const auto events = heard.events();
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[1], std::pair(PassEvent::kEnded, sent));
+  EXPECT_EQ(events[3], std::pair(PassEvent::kEnded, refused));
+}
+
 TEST(UploadRun, UploadPassSendsTheExportFile) {
   FtpServer server;
   Shop shop;
@@ -474,6 +570,29 @@ TEST(UploadRun, PassesDuringATransferQueueOnlyTheNewest) {
   const Lines done = {Stamp(), "Transfer complete.", "  "};
   EXPECT_EQ(LogLines(shop.log),
             Concat(Concat(Concat(Concat(Entries({"Upload initiated."}), follows), follows), done), done));
+}
+
+// A pass whose upload a newer one replaced while it waited is told as ended:
+// every start has its end.
+TEST(UploadRun, EveryPassStartHasItsEnd) {
+  FtpServer server({FtpServer::Mode::kGate});
+  Shop shop;
+  const Heard heard(shop.uploader);
+  shop.UseServer(server);
+  shop.WriteInventory(Inventory({{1, "Kettle"}}));
+  ASSERT_TRUE(shop.Run());
+  ASSERT_TRUE(server.WaitForStoreAtGate());
+  ASSERT_TRUE(shop.Run());
+  ASSERT_TRUE(shop.Run());  // replaces the second one's waiting upload
+  server.OpenGate();
+  ASSERT_TRUE(shop.uploader.WaitIdle(60s));
+  const auto events = heard.events();
+  const auto count = [&](PassEvent e) {
+    return std::count_if(events.begin(), events.end(), [&](const auto& x) { return x.first == e; });
+  };
+  EXPECT_EQ(count(PassEvent::kStarted), 3);
+  EXPECT_EQ(count(PassEvent::kEnded), 3);
+  EXPECT_FALSE(LoadPassState(shop.paths.StatePath).last_failed);
 }
 
 TEST(UploadRun, ShutdownEndsATransferThatDoesNotFinish) {

@@ -28,6 +28,7 @@ Paths PathsInDataFolder(std::string_view data_folder) {
   p.WorkingCopyPath = JoinPath(p.DataFolder, kWorkingCopyFileName);
   p.SpecimenPagePath = JoinPath(p.DataFolder, kSpecimenPageName);
   p.LockPath = JoinPath(p.DataFolder, kLockFileName);
+  p.StatePath = JoinPath(p.DataFolder, kStateFileName);
   return p;
 }
 

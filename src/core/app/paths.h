@@ -21,6 +21,7 @@ struct Paths {
   std::string WorkingCopyPath;   // DataFolder/inventoryrv.dat
   std::string SpecimenPagePath;  // DataFolder/inventor.htm
   std::string LockPath;          // DataFolder/ravelin.lock: passes keep out of each other
+  std::string StatePath;         // DataFolder/ravelin.state: how the passes ended
 };
 
 inline constexpr std::string_view kSettingsFileName = "rv.cfg";
@@ -28,6 +29,7 @@ inline constexpr std::string_view kInventoryFileName = "inventory.dat";
 inline constexpr std::string_view kWorkingCopyFileName = "inventoryrv.dat";
 inline constexpr std::string_view kSpecimenPageName = "inventor.htm";
 inline constexpr std::string_view kLockFileName = "ravelin.lock";
+inline constexpr std::string_view kStateFileName = "ravelin.state";
 
 // `base` and `name` with exactly one separator (platform::kPathSeparator)
 // between them, whatever separators `base` ends with or `name` starts with.

@@ -8,7 +8,7 @@ namespace ravelin {
 bool AtomicFile::Open(const std::string& target, FileAccess access) {
   used_ = 0;
   flushed_ = 0;
-  if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
   failed_ = !file_.Begin(target, access);
   return !failed_;
 }

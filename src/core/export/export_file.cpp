@@ -36,7 +36,7 @@ bool ExportFile::Begin(SettingsBlock& settings, const Paths& paths, SessionLog& 
   // program's own files would replace it with the export: refused.
   bool own_file = false;
   for (const std::string* own :
-       {&paths.InventoryPath, &paths.WorkingCopyPath, &paths.SettingsPath, &paths.LockPath})
+       {&paths.InventoryPath, &paths.WorkingCopyPath, &paths.SettingsPath, &paths.LockPath, &paths.StatePath})
     own_file = own_file || SameFile(target, *own);
   if (own_file || !out_.Open(target, kExportFileAccess)) {
     log.LogEntry(kCannotProduceMessage);

@@ -77,7 +77,7 @@ class RecordReader::Copier {
 };
 
 RecordReader::RecordReader(const platform::File& source, const platform::File* copy) : source_(source) {
-  for (auto& b : buffers_) b = std::make_unique<unsigned char[]>(kBlockBytes);
+  for (auto& b : buffers_) b = std::make_unique_for_overwrite<unsigned char[]>(kBlockBytes);
   if (copy != nullptr) copier_ = std::make_unique<Copier>(*copy);
 }
 

@@ -23,6 +23,11 @@ bool SessionLog::AppendLogLine(std::u16string_view text) {
     slot->text[i] = (c == u'\r' || c == u'\n') ? u' ' : c;
   }
   slot->length = static_cast<std::uint16_t>(text.size());
+  if (!captures_.empty()) {
+    const auto self = std::this_thread::get_id();
+    for (const Capture& c : captures_)
+      if (c.thread == self) c.lines->emplace_back(slot->text.data(), slot->length);
+  }
   if (hook_) hook_(std::u16string_view(slot->text.data(), slot->length));
   return true;
 }
@@ -71,6 +76,22 @@ void SessionLog::VisitLines(int first, int end,
   for (int i = first; i < end; ++i) {
     const Slot& s = slots_[static_cast<std::size_t>((first_ + i) % LOG_MAX_LINES)];
     visit(i, std::u16string_view(s.text.data(), s.length));
+  }
+}
+
+LogCapture::LogCapture(SessionLog& log) : log_(log) {
+  std::lock_guard lock(log_.mutex_);
+  log_.captures_.push_back({std::this_thread::get_id(), &lines_});
+}
+
+LogCapture::~LogCapture() {
+  std::lock_guard lock(log_.mutex_);
+  auto& captures = log_.captures_;
+  for (auto it = captures.begin(); it != captures.end(); ++it) {
+    if (it->lines == &lines_) {
+      captures.erase(it);
+      break;
+    }
   }
 }
 

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "core/platform/local_time.h"
 
@@ -63,17 +65,42 @@ class SessionLog {
   void VisitLines(int first, int end, const std::function<void(int, std::u16string_view)>& visit) const;
 
  private:
+  friend class LogCapture;
   struct Slot {
     std::array<char16_t, LOG_LINE_UNITS> text;
     std::uint16_t length;
   };
+  struct Capture {
+    std::thread::id thread;
+    std::vector<std::u16string>* lines;
+  };
 
   mutable std::mutex mutex_;
+  std::vector<Capture> captures_;
   std::array<Slot, LOG_MAX_LINES> slots_{};
   int first_ = 0;  // ring position of the oldest line
   int count_ = 0;
   AppendHook hook_;
   TimeSource time_source_;
+};
+
+// Collects the lines that the thread which made it appends to a log while it
+// lives: the lines of one pass, whose steps each run on one thread (the pass
+// on the caller's thread, its transfer on the uploader's). Lines that other
+// threads append meanwhile are not collected.
+class LogCapture {
+ public:
+  explicit LogCapture(SessionLog& log);
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  // The lines collected so far, as they were stored.
+  const std::vector<std::u16string>& lines() const { return lines_; }
+
+ private:
+  SessionLog& log_;
+  std::vector<std::u16string> lines_;
 };
 
 }  // namespace ravelin

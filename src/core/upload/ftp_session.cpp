@@ -1,8 +1,6 @@
 #include "core/upload/ftp_session.h"
 
-#include <unistd.h>
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <mutex>
 #include <string_view>
@@ -156,7 +154,7 @@ FtpSession::~FtpSession() {
 
 Preparation FtpSession::Prepare(const FtpRequest& request) {
   if (!ready()) return Preparation::kNoSession;
-  const bool store = request.local_fd >= 0;
+  const bool store = request.local_file != nullptr;
   if (!SetUrl(easy_, url_, request, store ? &request.remote_name : nullptr)) return Preparation::kBadServer;
   SetLogin(easy_, request);
   if (!SetDirectory(easy_, request.directory, quote_)) return Preparation::kNoSession;
@@ -165,7 +163,7 @@ Preparation FtpSession::Prepare(const FtpRequest& request) {
   SetCallbacks();
   follower_ = ExchangeFollower(!request.directory.empty());
   if (store) {
-    local_fd_ = request.local_fd;
+    local_file_ = request.local_file;
     curl_easy_setopt(easy_, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(easy_, CURLOPT_READFUNCTION, OnRead);
     curl_easy_setopt(easy_, CURLOPT_READDATA, this);
@@ -211,12 +209,10 @@ int FtpSession::OnDebug(CURL*, curl_infotype type, char* data, std::size_t size,
 
 std::size_t FtpSession::OnRead(char* buffer, std::size_t size, std::size_t count, void* context) {
   auto& self = *static_cast<FtpSession*>(context);
-  ssize_t n;
-  do {
-    n = ::read(self.local_fd_, buffer, size * count);
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) return CURL_READFUNC_ABORT;
-  if (n > 0) return static_cast<std::size_t>(n);
+  bool failed = false;
+  const std::size_t n = platform::ReadFully(*self.local_file_, buffer, size * count, &failed);
+  if (failed) return CURL_READFUNC_ABORT;
+  if (n > 0) return n;
   // The end of the file. Once libcurl has it, it closes the data connection
   // and starts the wait for the server's final reply, which a slow server
   // sends only after it has read everything still on the way. So the end is
@@ -240,6 +236,10 @@ int FtpSession::OnCloseSocket(void* context, curl_socket_t socket) {
   return static_cast<FtpSession*>(context)->sockets_.Close(socket);
 }
 
+// Called for each socket libcurl connects (CURLSOCKTYPE_IPCXN: the control
+// connection; in passive mode also the data connection, which then needs the
+// same watch as an accepted one) and for the accepted active-mode data
+// connection (CURLSOCKTYPE_ACCEPT).
 int FtpSession::OnSocketOptions(void* context, curl_socket_t socket, curlsocktype purpose) {
   auto& self = *static_cast<FtpSession*>(context);
   if (purpose == CURLSOCKTYPE_ACCEPT) {

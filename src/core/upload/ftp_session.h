@@ -8,6 +8,7 @@
 
 #include <curl/curl.h>
 
+#include "core/platform/file.h"
 #include "core/upload/ftp_exchange.h"
 #include "core/upload/ftp_outcome.h"
 #include "core/upload/transfer_options.h"
@@ -24,7 +25,9 @@ struct FtpRequest {
   std::string password;
   std::string directory;    // empty: stay in the login folder
   std::string remote_name;  // the name to store the file under
-  int local_fd = -1;        // the file to store; -1: log in, change directory, store nothing
+  // The file to store, read from its start; null: log in, change directory,
+  // store nothing.
+  const platform::File* local_file = nullptr;
   TransferOptions options;
 };
 
@@ -78,7 +81,7 @@ class FtpSession {
   ExchangeFollower follower_{false};
   SocketRegistry sockets_;
   std::atomic<StopReason> stop_{StopReason::kNone};
-  int local_fd_ = -1;
+  const platform::File* local_file_ = nullptr;
 
   Clock::time_point exchange_end_;  // the data must move by then
   Clock::time_point quit_end_;      // the wait for the reply to QUIT ends then

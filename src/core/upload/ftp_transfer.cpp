@@ -1,12 +1,11 @@
 #include "core/upload/ftp_transfer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <optional>
 
 #include <curl/curl.h>
 
 #include "core/common/utf.h"
+#include "core/platform/file.h"
 #include "core/upload/ftp_outcome.h"
 #include "core/upload/ftp_session.h"
 
@@ -49,54 +48,33 @@ bool HasLineBreak(std::u16string_view text) {
 
 // The export file, opened once when the transfer starts: a pass that replaces
 // it meanwhile (by rename) leaves this transfer sending the complete older
-// file. Anything but a regular file counts as missing.
-class ExportFile {
- public:
-  explicit ExportFile(const TransferJob& job) {
-    // A name with a line break would end the STOR command early.
-    if (HasLineBreak(job.UploadFileName)) return;
-    fd_ = ::open(job.ExportPath.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
-      ::close(fd_);
-      fd_ = -1;
-    }
-  }
-  ~ExportFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  ExportFile(const ExportFile&) = delete;
-  ExportFile& operator=(const ExportFile&) = delete;
-
-  int fd() const { return fd_; }
-
- private:
-  int fd_ = -1;
-};
+// file. Anything but a regular file counts as missing (a FIFO is not waited
+// for), and so does a name with a line break, which would end the STOR
+// command early.
+platform::File OpenExportFile(const TransferJob& job) {
+  if (HasLineBreak(job.UploadFileName)) return {};
+  return platform::OpenRegularFileForReading(job.ExportPath);
+}
 
 }  // namespace
 
-TransferOutcome FtpTransfer(const TransferJob& job, SessionLog& log, const TransferTimeouts& timeouts,
-                            TransferAbort* abort) {
-  FtpSession session(timeouts, abort);
-  const auto finish = [&](const Verdict& verdict) {
-    LogVerdict(log, verdict, job.RemoteDirectory);
-    return verdict.outcome;
-  };
-  if (!session.ready()) return finish({TransferOutcome::kSessionFailed, CURLE_FAILED_INIT});
-  if (job.FtpServer.empty()) return finish({TransferOutcome::kNoServer});
+namespace {
+
+// The checks made before any connection; each failure has its record.
+std::optional<Verdict> CheckJob(const TransferJob& job) {
+  if (job.FtpServer.empty()) return Verdict{TransferOutcome::kNoServer};
   // A line break in a text sent on the control connection would end the
   // command early and let the rest of the text run as a command of its own.
   if (HasLineBreak(job.FtpUserName) || HasLineBreak(job.FtpPassword))
-    return finish({TransferOutcome::kConnectFailed, CURLE_LOGIN_DENIED});
+    return Verdict{TransferOutcome::kConnectFailed, CURLE_LOGIN_DENIED};
+  return std::nullopt;
+}
 
-  const ExportFile file(job);
-  const bool directory_withheld = HasLineBreak(job.RemoteDirectory);
-  // Without a file to send (or with a directory that must not be sent) the
-  // exchange stops after the login and the directory change: no STOR is sent,
-  // so the remote file is never replaced by an empty or partial one.
-  const bool store = file.fd() >= 0 && !directory_withheld;
-
+// The job in the protocol's texts. Without a file to send or
+// with a directory that must not be sent the exchange stops after the login
+// and the directory change: no STOR is sent, so the remote file is never
+// replaced by an empty or partial one.
+FtpRequest MakeRequest(const TransferJob& job, const platform::File& file, bool directory_withheld) {
   FtpRequest request;
   request.server = Utf16ToUtf8(job.FtpServer);
   request.user = Utf16ToUtf8(job.FtpUserName);
@@ -104,16 +82,34 @@ TransferOutcome FtpTransfer(const TransferJob& job, SessionLog& log, const Trans
   if (!directory_withheld) request.directory = Utf16ToUtf8(job.RemoteDirectory);
   request.remote_name = Utf16ToUtf8(job.UploadFileName);
   request.options = job.Options;
-  if (store) request.local_fd = file.fd();
-  switch (session.Prepare(request)) {
-    case Preparation::kReady:
-      break;
-    case Preparation::kNoSession:
-      return finish({TransferOutcome::kSessionFailed, CURLE_FAILED_INIT});
-    case Preparation::kBadServer:
-      return finish({TransferOutcome::kConnectFailed, CURLE_COULDNT_RESOLVE_HOST});
-  }
-  return finish(ClassifyOutcome(session.Run(), store, directory_withheld));
+  if (!directory_withheld && file.is_open()) request.local_file = &file;
+  return request;
+}
+
+Verdict PreparationFailure(Preparation preparation) {
+  return preparation == Preparation::kBadServer
+             ? Verdict{TransferOutcome::kConnectFailed, CURLE_COULDNT_RESOLVE_HOST}
+             : Verdict{TransferOutcome::kSessionFailed, CURLE_FAILED_INIT};
+}
+
+}  // namespace
+
+TransferOutcome FtpTransfer(const TransferJob& job, SessionLog& log, const TransferTimeouts& timeouts,
+                            TransferAbort* abort) {
+  const auto finish = [&](const Verdict& verdict) {
+    LogVerdict(log, verdict, job.RemoteDirectory);
+    return verdict.outcome;
+  };
+  FtpSession session(timeouts, abort);
+  if (!session.ready()) return finish(PreparationFailure(Preparation::kNoSession));
+  if (const auto refusal = CheckJob(job)) return finish(*refusal);
+
+  const platform::File file = OpenExportFile(job);
+  const bool directory_withheld = HasLineBreak(job.RemoteDirectory);
+  const FtpRequest request = MakeRequest(job, file, directory_withheld);
+  if (const Preparation p = session.Prepare(request); p != Preparation::kReady)
+    return finish(PreparationFailure(p));
+  return finish(ClassifyOutcome(session.Run(), request.local_file != nullptr, directory_withheld));
 }
 
 }  // namespace ravelin

@@ -3,7 +3,8 @@
 // program's timer and "Manual upload", and any number of ravelin-pass runs.
 //
 // The lock is an advisory lock on byte 0 of the lock file "ravelin.lock" in
-// the data folder. A pass holds it from the check of the inventory to the hand-over of the
+// the data folder (byte 1 guards the pass state file, see pass_state.h). A
+// pass holds it from the check of the inventory to the hand-over of the
 // finished export file to the uploader; the upload itself runs without it, so
 // a slow server never holds up the next pass's export.
 #include <chrono>
@@ -21,6 +22,7 @@ inline constexpr std::u16string_view kPassSkippedMessage =
 
 // The bytes of the lock file and what each one guards.
 inline constexpr std::uint32_t kPassLockByte = 0;
+inline constexpr std::uint32_t kStateLockByte = 1;
 
 // Takes byte `byte` of the data folder's lock file into `lock`, trying again
 // every few milliseconds until `wait` has passed or `stop` (when given)

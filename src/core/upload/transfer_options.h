@@ -10,10 +10,12 @@ namespace ravelin {
 // exchange (2 min at most) and then either the stall of the data connection
 // or the final reply (60 s at most).
 struct TransferTimeouts {
-  std::chrono::milliseconds connect{30000};  // connecting to the server
-  std::chrono::milliseconds reply{60000};    // each reply of the server
-  std::chrono::milliseconds stall{60000};    // the server taking no data
-  std::chrono::milliseconds accept{30000};   // the server opening the data connection
+  // Connecting to the server and logging in: libcurl counts the greeting,
+  // USER, PASS and PWD as part of the connection.
+  std::chrono::milliseconds connect{30000};
+  std::chrono::milliseconds reply{60000};   // each reply of the server
+  std::chrono::milliseconds stall{60000};   // the server taking no data
+  std::chrono::milliseconds accept{30000};  // the server opening the data connection
   // Everything before the data moves: connecting, the greeting, the login,
   // the directory change, the store command and the data connection.
   std::chrono::milliseconds exchange{120000};

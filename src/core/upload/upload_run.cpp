@@ -1,8 +1,14 @@
 #include "core/upload/upload_run.h"
 
 #include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <thread>
+#include <vector>
 
+#include "core/common/utf.h"
 #include "core/export/export_file.h"
 #include "core/export/record_reader.h"
 #include "core/platform/file.h"
@@ -10,6 +16,7 @@
 #include "core/platform/file_replacement.h"
 #include "core/upload/ftp_transfer.h"
 #include "core/upload/pass_lock.h"
+#include "core/upload/pass_state.h"
 
 namespace ravelin {
 
@@ -94,21 +101,10 @@ ReadOutcome ReadInventory(const platform::File& inventory, SettingsBlock& settin
   return ReadOutcome::kRead;
 }
 
-}  // namespace
-
-bool UploadRun(SettingsBlock& settings, const Paths& paths, SessionLog& log, Uploader& uploader,
-               const PassOptions& options) {
-  // Held until the export file has been handed to the uploader.
-  platform::FileLock lock;
-  if (!LockDataFolder(lock, paths, kPassLockByte, options.lock_wait, options.stop_waiting)) {
-    log.LogEntry(kPassSkippedMessage);
-    return false;
-  }
-
-  // Temporary files of passes and saves that were killed half-way (the
-  // settings' one holds the password) do not pile up.
-  platform::RemoveStaleTemporaryFiles(paths.DataFolder);
-
+// Everything of a pass up to its export file: the inventory check, the read
+// into the working copy and the export, committed. False after logging the
+// failure.
+bool ProduceExport(SettingsBlock& settings, const Paths& paths, SessionLog& log, ExportFile& out) {
   // Anything but a regular file (a folder, a FIFO) counts as missing; the
   // open never waits.
   platform::File inventory = platform::OpenRegularFileForReading(paths.InventoryPath);
@@ -119,7 +115,6 @@ bool UploadRun(SettingsBlock& settings, const Paths& paths, SessionLog& log, Upl
 
   if (settings.LocalOnly == 0) log.LogEntry(u"Upload initiated.");
 
-  ExportFile out;
   for (int attempt = 1;; ++attempt) {
     const ReadOutcome outcome = ReadInventory(inventory, settings, paths, log, out);
     if (outcome == ReadOutcome::kRead) break;
@@ -155,14 +150,59 @@ bool UploadRun(SettingsBlock& settings, const Paths& paths, SessionLog& log, Upl
   }
   // An OutputFormat without a writer converts nothing: the export file that is
   // already there is what the pass offers.
+  return true;
+}
+
+std::vector<std::string> Utf8Lines(const std::vector<std::u16string>& lines) {
+  std::vector<std::string> out;
+  for (const auto& line : lines) out.push_back(Utf16ToUtf8(line));
+  return out;
+}
+
+}  // namespace
+
+bool UploadRun(SettingsBlock& settings, const Paths& paths, SessionLog& log, Uploader& uploader,
+               const PassOptions& options) {
+  // Held until the export file has been handed to the uploader.
+  platform::FileLock lock;
+  if (!LockDataFolder(lock, paths, kPassLockByte, options.lock_wait, options.stop_waiting)) {
+    log.LogEntry(kPassSkippedMessage);
+    return false;
+  }
+  // The lines this pass writes, for the record of a failure.
+  const LogCapture capture(log);
+  uploader.NotifyPass(PassEvent::kStarted, LoadPassState(paths.StatePath));
+
+  // Temporary files of passes and saves that were killed half-way (the
+  // settings' one holds the password) do not pile up.
+  platform::RemoveStaleTemporaryFiles(paths.DataFolder);
+
+  ExportFile out;
+  if (!ProduceExport(settings, paths, log, out)) {
+    const PassState state = RecordPassFailure(paths, {std::time(nullptr), Utf8Lines(capture.lines())});
+    uploader.NotifyPass(PassEvent::kEnded, state);
+    return false;
+  }
+  // The export file of this pass: the one just written, or, for a format
+  // without a writer, the one that was there (its items are not counted).
+  const std::string name = Utf16ToUtf8(SlotText(settings.UploadFileName));
+  std::uint64_t bytes = out.bytes();
+  if (!HasWriter(settings.OutputFormat)) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(ExportFilePath(paths.DataFolder, settings), ec);
+    bytes = ec ? 0 : size;
+  }
 
   if (settings.LocalOnly != 0) {
     log.LogEntry(u"Local file produced.");
+    const PassState state = RecordPassSuccess(paths, {std::time(nullptr), out.items(), bytes, "", name});
+    uploader.NotifyPass(PassEvent::kEnded, state);
     return true;
   }
   // The transfer works on its own copy of the settings it needs, taken now,
   // after the writer has stored a default upload file name.
-  uploader.Start(MakeTransferJob(settings, paths));
+  uploader.Start(MakeTransferJob(settings, paths),
+                 PassReport{paths, out.items(), bytes, Utf8Lines(capture.lines())});
   return true;
 }
 

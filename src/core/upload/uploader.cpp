@@ -1,10 +1,12 @@
 #include "core/upload/uploader.h"
 
 #include <condition_variable>
+#include <ctime>
 #include <mutex>
 #include <optional>
 #include <thread>
 
+#include "core/common/utf.h"
 #include "core/log/session_log.h"
 #include "core/upload/ftp_transfer.h"
 
@@ -18,6 +20,16 @@
 
 namespace ravelin {
 
+namespace {
+
+std::vector<std::string> Utf8Lines(const std::vector<std::u16string>& lines) {
+  std::vector<std::string> out;
+  for (const auto& line : lines) out.push_back(Utf16ToUtf8(line));
+  return out;
+}
+
+}  // namespace
+
 struct Uploader::State {
   SessionLog& log;
   TransferTimeouts timeouts;
@@ -25,14 +37,30 @@ struct Uploader::State {
   std::mutex mutex;
   std::condition_variable changed;
   std::optional<TransferJob> waiting;
+  std::optional<PassReport> waiting_report;
   bool running = false;
   bool stopping = false;
   std::uint64_t finished = 0;
   bool last_succeeded = false;
+  PassListener listener;
   TransferAbort abort;
   std::thread worker;
 
   State(SessionLog& l, TransferTimeouts t) : log(l), timeouts(t) {}
+
+  void Notify(PassEvent event, const PassState& state) {
+    PassListener copy;
+    {
+      std::lock_guard lock(mutex);
+      copy = listener;
+    }
+    if (copy) copy(event, state);
+  }
+
+  // The end of a pass whose transfer never ran: nothing to record.
+  void Dropped(const std::optional<PassReport>& report) {
+    if (report) Notify(PassEvent::kEnded, LoadPassState(report->paths.StatePath));
+  }
 
   void Run() {
     std::unique_lock lock(mutex);
@@ -40,16 +68,40 @@ struct Uploader::State {
       changed.wait(lock, [&] { return stopping || waiting.has_value(); });
       if (stopping) return;
       TransferJob job = std::move(*waiting);
+      std::optional<PassReport> report = std::move(waiting_report);
       waiting.reset();
+      waiting_report.reset();
       running = true;
       lock.unlock();
-      const TransferOutcome outcome = FtpTransfer(job, log, timeouts, &abort);
+      TransferOutcome outcome;
+      std::vector<std::u16string> transfer_lines;
+      {
+        const LogCapture capture(log);
+        outcome = FtpTransfer(job, log, timeouts, &abort);
+        transfer_lines = capture.lines();
+      }
+      if (report) Record(job, *report, outcome == TransferOutcome::kComplete, transfer_lines);
       lock.lock();
       running = false;
       ++finished;
       last_succeeded = outcome == TransferOutcome::kComplete;
       changed.notify_all();
     }
+  }
+
+  void Record(const TransferJob& job, PassReport& report, bool complete,
+              const std::vector<std::u16string>& transfer_lines) {
+    const std::int64_t now = std::time(nullptr);
+    PassState state;
+    if (complete) {
+      state = RecordPassSuccess(report.paths, {now, report.items, report.bytes, Utf16ToUtf8(job.FtpServer),
+                                               Utf16ToUtf8(job.UploadFileName)});
+    } else {
+      PassFailure failure{now, std::move(report.lines)};
+      for (auto& line : Utf8Lines(transfer_lines)) failure.lines.push_back(std::move(line));
+      state = RecordPassFailure(report.paths, failure);
+    }
+    Notify(PassEvent::kEnded, state);
   }
 };
 
@@ -60,17 +112,31 @@ Uploader::Uploader(SessionLog& log, TransferTimeouts timeouts)
 
 Uploader::~Uploader() { Shutdown(std::chrono::seconds(2)); }
 
-void Uploader::Start(const TransferJob& job) {
+void Uploader::Start(const TransferJob& job, std::optional<PassReport> report) {
   bool follows = false;
+  std::optional<PassReport> replaced;
   {
     std::lock_guard lock(state_->mutex);
-    if (state_->stopping) return;
-    follows = state_->running || state_->waiting.has_value();
-    state_->waiting = job;  // replaces a job that was already waiting
-    state_->changed.notify_all();
+    if (state_->stopping) {
+      replaced = std::move(report);
+    } else {
+      follows = state_->running || state_->waiting.has_value();
+      replaced = std::move(state_->waiting_report);
+      state_->waiting = job;  // replaces a job that was already waiting
+      state_->waiting_report = std::move(report);
+      state_->changed.notify_all();
+    }
   }
   if (follows) state_->log.LogEntry(u"Previous transfer still running: this upload follows it.");
+  state_->Dropped(replaced);
 }
+
+void Uploader::SetPassListener(PassListener listener) {
+  std::lock_guard lock(state_->mutex);
+  state_->listener = std::move(listener);
+}
+
+void Uploader::NotifyPass(PassEvent event, const PassState& state) { state_->Notify(event, state); }
 
 bool Uploader::WaitIdle(std::chrono::milliseconds timeout) {
   std::unique_lock lock(state_->mutex);
@@ -88,10 +154,13 @@ bool Uploader::LastTransferSucceeded() const {
 }
 
 void Uploader::Shutdown(std::chrono::milliseconds grace) {
+  std::optional<PassReport> dropped;
   {
     std::unique_lock lock(state_->mutex);
     state_->stopping = true;
     state_->waiting.reset();  // a job that has not started is dropped
+    dropped = std::move(state_->waiting_report);
+    state_->waiting_report.reset();
     state_->changed.notify_all();
     if (!state_->changed.wait_for(lock, grace, [&] { return !state_->running; })) {
       lock.unlock();
@@ -99,6 +168,7 @@ void Uploader::Shutdown(std::chrono::milliseconds grace) {
     }
   }
   if (state_->worker.joinable()) state_->worker.join();
+  state_->Dropped(dropped);
 }
 
 }  // namespace ravelin

@@ -1,15 +1,29 @@
 #pragma once
-// Runs the FTP transfers of upload passes on a worker thread, one at a time.
+// Runs the FTP transfers of upload passes on a worker thread, one at a time,
+// and records how each pass that uploads ends (see pass_state.h).
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "core/app/paths.h"
+#include "core/upload/pass_state.h"
 #include "core/upload/transfer_options.h"
 
 namespace ravelin {
 
 class SessionLog;
 struct TransferJob;
+
+// What a pass hands over with its transfer, for the record of its end.
+struct PassReport {
+  Paths paths;                     // the data folder whose state file gets the record
+  std::uint64_t items = 0;         // live items in the export file
+  std::uint64_t bytes = 0;         // size of the export file
+  std::vector<std::string> lines;  // the pass's session-log lines before the transfer
+};
 
 class Uploader {
  public:
@@ -18,8 +32,17 @@ class Uploader {
   Uploader(const Uploader&) = delete;
   Uploader& operator=(const Uploader&) = delete;
 
-  // Hands one transfer to the worker thread and returns at once.
-  void Start(const TransferJob& job);
+  // Hands one transfer to the worker thread and returns at once. With a
+  // report, the end of the transfer is recorded in the data folder's pass
+  // state and told to the pass listener; a pass whose transfer never starts
+  // (a newer one replaced it while it waited, or the uploader was shut down)
+  // is told as ended without a record.
+  void Start(const TransferJob& job, std::optional<PassReport> report = std::nullopt);
+
+  // The listener of pass starts and ends (see PassListener); set it before the
+  // first pass. UploadRun tells it through NotifyPass().
+  void SetPassListener(PassListener listener);
+  void NotifyPass(PassEvent event, const PassState& state);
 
   // True once no transfer runs or waits; false when `timeout` passed first.
   bool WaitIdle(std::chrono::milliseconds timeout);

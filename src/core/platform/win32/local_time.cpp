@@ -4,7 +4,14 @@
 
 #include <windows.h>
 
+#include <ctime>
+
 namespace ravelin::platform {
+
+bool LocalCalendarTime(std::int64_t unix_seconds, std::tm& out) {
+  const std::time_t t = static_cast<std::time_t>(unix_seconds);
+  return localtime_s(&out, &t) == 0;
+}
 
 LocalDateTime CurrentLocalDateTime() {
   SYSTEMTIME now;
