@@ -1,8 +1,11 @@
 # Installs the build tree into a scratch prefix and checks what a user's
 # system receives: the two programs, the web page, a help book whose links all
-# lead somewhere, the icons at their sizes and a desktop entry that starts the
-# program beside the installed web page.
-#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DPREFIX=... -P check_install.cmake
+# lead somewhere, the icons at their sizes, a desktop entry that starts the
+# program beside the installed web page, and the systemd user units of
+# ravelin-pass, which systemd-analyze accepts where it is installed. Then it
+# makes the Debian package and checks that it holds what was installed, and
+# that lintian, where it is installed, finds no error in it.
+#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DPREFIX=... -DCPACK=... -DVERSION=... -P check_install.cmake
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${PREFIX}"
@@ -96,6 +99,93 @@ else()
     endif()
   endforeach()
 endif()
+
+# The user units: one for the usual data folder, a template with one data
+# folder per instance; both start the installed ravelin-pass.
+set(units "${PREFIX}/lib/systemd/user")
+foreach(unit "ravelin-pass.service|--repeat" "ravelin-pass@.service|--repeat --data-folder %f")
+  string(REPLACE "|" ";" unit "${unit}")
+  list(GET unit 0 name)
+  list(GET unit 1 arguments)
+  if(NOT EXISTS "${units}/${name}")
+    fail("no systemd user unit ${name}")
+    continue()
+  endif()
+  file(STRINGS "${units}/${name}" lines)
+  foreach(expected "ExecStart=${PREFIX}/bin/ravelin-pass ${arguments}" "WantedBy=default.target"
+                   "Documentation=file://${share}/help/pass-runner.html")
+    if(NOT expected IN_LIST lines)
+      fail("${name} lacks ${expected}")
+    endif()
+  endforeach()
+endforeach()
+find_program(SYSTEMD_ANALYZE systemd-analyze)
+if(SYSTEMD_ANALYZE AND EXISTS "${units}/ravelin-pass@.service")
+  # A template is checked through an instance; the user manager it stands for
+  # needs a runtime folder of its own.
+  set(scratch "${PREFIX}/verify")
+  file(MAKE_DIRECTORY "${scratch}/units" "${scratch}/runtime")
+  file(CHMOD "${scratch}/runtime" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  file(COPY "${units}/ravelin-pass.service" "${units}/ravelin-pass@.service" DESTINATION "${scratch}/units")
+  file(CREATE_LINK "ravelin-pass@.service" "${scratch}/units/ravelin-pass@srv-shops-north.service" SYMBOLIC)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env "XDG_RUNTIME_DIR=${scratch}/runtime" SYSTEMD_LOG_TARGET=console
+                          ${SYSTEMD_ANALYZE} --user verify ravelin-pass.service ravelin-pass@srv-shops-north.service
+                  WORKING_DIRECTORY "${scratch}/units"
+                  RESULT_VARIABLE verified OUTPUT_VARIABLE said ERROR_VARIABLE said)
+  if(NOT verified EQUAL 0)
+    fail("systemd-analyze verify refuses the units:\n${said}")
+  endif()
+  file(REMOVE_RECURSE "${scratch}")
+else()
+  message(STATUS "systemd-analyze is not installed: the units are not verified")
+endif()
+
+# The Debian package holds the same files, under /usr.
+set(deb_dir "${PREFIX}-deb")
+file(REMOVE_RECURSE "${deb_dir}")
+execute_process(COMMAND "${CPACK}" -G DEB --config "${BUILD_DIR}/CPackConfig.cmake" -B "${deb_dir}"
+                RESULT_VARIABLE packed OUTPUT_VARIABLE said ERROR_VARIABLE said)
+file(GLOB debs "${deb_dir}/*.deb")
+list(LENGTH debs deb_count)
+if(NOT packed EQUAL 0 OR NOT deb_count EQUAL 1)
+  fail("cpack made no Debian package:\n${said}")
+else()
+  get_filename_component(deb_name "${debs}" NAME)
+  if(NOT deb_name STREQUAL "ravelin_${VERSION}_amd64.deb")
+    fail("the package is named ${deb_name}")
+  endif()
+  execute_process(COMMAND dpkg-deb -c "${debs}" OUTPUT_VARIABLE listing RESULT_VARIABLE listed)
+  string(REGEX MATCHALL "[^\n]+" entries "${listing}")
+  set(packaged "")
+  foreach(entry IN LISTS entries)
+    if(entry MATCHES "^-.* \\./usr/(.*)$")  # regular files only
+      list(APPEND packaged "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  file(GLOB_RECURSE installed RELATIVE "${PREFIX}" "${PREFIX}/*")
+  list(SORT packaged)
+  list(SORT installed)
+  if(NOT listed EQUAL 0 OR NOT packaged STREQUAL installed)
+    fail("the package holds\n    ${packaged}\n  but cmake --install installs\n    ${installed}")
+  endif()
+  execute_process(COMMAND dpkg-deb -f "${debs}" Depends OUTPUT_VARIABLE depends)
+  foreach(library libc6 libcurl4 libqt6widgets6)
+    if(NOT depends MATCHES "${library} ")
+      fail("the package does not depend on ${library}: ${depends}")
+    endif()
+  endforeach()
+  find_program(LINTIAN lintian)
+  if(LINTIAN)
+    execute_process(COMMAND ${LINTIAN} "${debs}" OUTPUT_VARIABLE said ERROR_VARIABLE said)
+    string(REGEX MATCHALL "(^|\n)E: [^\n]*" errors "${said}")
+    if(errors)
+      fail("lintian finds errors in the package:${errors}")
+    endif()
+  else()
+    message(STATUS "lintian is not installed: the package is not checked by it")
+  endif()
+endif()
+file(REMOVE_RECURSE "${deb_dir}")
 
 if(NOT failures STREQUAL "")
   message(FATAL_ERROR "The installed files are not right:\n${failures}")

@@ -2,6 +2,7 @@
 // results read from the settings block and the upload timer.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -13,14 +14,23 @@
 #include "dialog_test_support.h"
 #include "ui/settings/configuration_dialog.h"
 #include "ui/settings/dialog_controls.h"
-#include "ui/settings/dialog_units.h"
 
 using namespace ravelin;
+using namespace ravelin::configuration_ids;
 using ravelin::testing::NewBlock;
 
 namespace {
 
 QString Slot(const TextSlot& slot) { return SlotQString(slot); }
+
+constexpr char kDataFolder[] = "/srv/shop/Quillet/Tillbook";
+
+// The label with id `id`, and whether its whole text fits its rectangle.
+bool TextFits(const QLabel& label) {
+  const QRect needed = label.fontMetrics().boundingRect(
+      label.contentsRect(), int(label.alignment()) | Qt::TextWordWrap, label.text());
+  return label.contentsRect().contains(needed);
+}
 
 }  // namespace
 
@@ -33,14 +43,14 @@ class ConfigurationDialogTest : public QObject {
     block->OutputFormat = kOutputCsv;
     SetSlotText(block->FtpServer, u"ftp.shop.example");
     QTimer timer;
-    ConfigurationDialog dialog(nullptr, *block, timer);
-    QCOMPARE(FindControl<QLineEdit>(dialog, 1007)->text(), QStringLiteral("inventor.xml"));
-    QVERIFY(FindControl<QRadioButton>(dialog, 1052)->isChecked());
-    QVERIFY(!FindControl<QRadioButton>(dialog, 1051)->isChecked());
+    ConfigurationDialog dialog(nullptr, *block, timer, kDataFolder);
+    QCOMPARE(FindControl<QLineEdit>(dialog, kUploadFileName)->text(), QStringLiteral("inventor.xml"));
+    QVERIFY(FindControl<QRadioButton>(dialog, kCsv)->isChecked());
+    QVERIFY(!FindControl<QRadioButton>(dialog, kXml)->isChecked());
 
-    FindControl<QLineEdit>(dialog, 1000)->setText(QStringLiteral("typed.example"));
+    FindControl<QLineEdit>(dialog, kFtpServer)->setText(QStringLiteral("typed.example"));
     dialog.reject();
-    QCOMPARE(dialog.result(), 2);
+    QCOMPARE(dialog.result(), kIdCancel);
     QCOMPARE(Slot(block->UploadFileName), QStringLiteral("inventor.xml"));
     QCOMPARE(Slot(block->FtpServer), QStringLiteral("ftp.shop.example"));
     QCOMPARE(block->OutputFormat, kOutputCsv);
@@ -51,13 +61,13 @@ class ConfigurationDialogTest : public QObject {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("button");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("xml to csv") << "inventor.xml" << 1052 << "inventor.csv";
-    QTest::newRow("csv to xml") << "inventor.csv" << 1051 << "inventor.xml";
-    QTest::newRow("upper-case extension") << "STOCK.CSV" << 1051 << "STOCK.xml";
-    QTest::newRow("only the last character counts") << "shopl" << 1052 << "shcsv";
-    QTest::newRow("three characters left alone") << "xml" << 1052 << "xml";
-    QTest::newRow("other ending left alone") << "stock.txt" << 1052 << "stock.txt";
-    QTest::newRow("already the format") << "inventor.xml" << 1051 << "inventor.xml";
+    QTest::newRow("xml to csv") << "inventor.xml" << kCsv << "inventor.csv";
+    QTest::newRow("csv to xml") << "inventor.csv" << kXml << "inventor.xml";
+    QTest::newRow("upper-case extension") << "STOCK.CSV" << kXml << "STOCK.xml";
+    QTest::newRow("only the last character counts") << "shopl" << kCsv << "shcsv";
+    QTest::newRow("three characters left alone") << "xml" << kCsv << "xml";
+    QTest::newRow("other ending left alone") << "stock.txt" << kCsv << "stock.txt";
+    QTest::newRow("already the format") << "inventor.xml" << kXml << "inventor.xml";
   }
   void formatButtonsChangeOnlyTheEdit() {
     QFETCH(QString, name);
@@ -66,8 +76,8 @@ class ConfigurationDialogTest : public QObject {
     auto block = NewBlock();
     SetSlotText(block->UploadFileName, u"stored.xml");
     QTimer timer;
-    ConfigurationDialog dialog(nullptr, *block, timer);
-    auto* edit = FindControl<QLineEdit>(dialog, 1007);
+    ConfigurationDialog dialog(nullptr, *block, timer, kDataFolder);
+    auto* edit = FindControl<QLineEdit>(dialog, kUploadFileName);
     edit->setText(name);
     FindControl<QRadioButton>(dialog, button)->click();
     QCOMPARE(edit->text(), shown);
@@ -78,15 +88,15 @@ class ConfigurationDialogTest : public QObject {
     auto block = NewBlock();
     SetSlotText(block->UploadFileName, u"inventor.xml");
     QTimer timer;
-    ConfigurationDialog dialog(nullptr, *block, timer);
-    auto* edit = FindControl<QLineEdit>(dialog, 1007);
-    FindControl<QRadioButton>(dialog, 1052)->click();
+    ConfigurationDialog dialog(nullptr, *block, timer, kDataFolder);
+    auto* edit = FindControl<QLineEdit>(dialog, kUploadFileName);
+    FindControl<QRadioButton>(dialog, kCsv)->click();
     QCOMPARE(edit->text(), QStringLiteral("inventor.csv"));
-    FindControl<QRadioButton>(dialog, 1051)->click();
+    FindControl<QRadioButton>(dialog, kXml)->click();
     QCOMPARE(edit->text(), QStringLiteral("inventor.xml"));
-    FindControl<QRadioButton>(dialog, 1052)->click();
+    FindControl<QRadioButton>(dialog, kCsv)->click();
     dialog.accept();
-    QCOMPARE(dialog.result(), 1);
+    QCOMPARE(dialog.result(), kIdOk);
     QCOMPARE(Slot(block->UploadFileName), QStringLiteral("inventor.csv"));
     QCOMPARE(block->OutputFormat, kOutputCsv);
   }
@@ -120,15 +130,15 @@ class ConfigurationDialogTest : public QObject {
     block->UploadInterval = stored;
     QTimer timer;
     if (running > 0) timer.start(running);
-    ConfigurationDialog dialog(nullptr, *block, timer);
-    auto* list = FindControl<QComboBox>(dialog, 1002);
+    ConfigurationDialog dialog(nullptr, *block, timer, kDataFolder);
+    auto* list = FindControl<QComboBox>(dialog, kUploadInterval);
     QCOMPARE(list->count(), 5);
     QCOMPARE(list->currentIndex(), stored >= 0 && stored <= 4 ? stored : -1);
     if (choice >= 0) list->setCurrentIndex(choice);
     if (choice == -2) list->setEditText(QStringLiteral("7 minutes"));
 
     dialog.accept();
-    QCOMPARE(dialog.result(), 1);
+    QCOMPARE(dialog.result(), kIdOk);
     QCOMPARE(block->UploadInterval, interval);
     QCOMPARE(timer.isActive(), period > 0);
     if (period > 0) QCOMPARE(timer.interval(), period);
@@ -143,11 +153,31 @@ class ConfigurationDialogTest : public QObject {
     auto block = NewBlock();
     block->UploadInterval = 1;
     QTimer timer;
-    ConfigurationDialog dialog(nullptr, *block, timer);
-    FindControl<QComboBox>(dialog, 1002)->setEditText(QStringLiteral("15 minutes"));
+    ConfigurationDialog dialog(nullptr, *block, timer, kDataFolder);
+    FindControl<QComboBox>(dialog, kUploadInterval)->setEditText(QStringLiteral("15 minutes"));
     dialog.accept();
     QCOMPARE(block->UploadInterval, 3);
     QCOMPARE(timer.interval(), 900000);
+  }
+
+  // Typing into the list's field completes nothing: a typed text that is no
+  // entry keeps the old interval, and the first Enter presses OK.
+  void typedTextIsNotCompletedAndEnterPressesOk() {
+    auto block = NewBlock();
+    block->UploadInterval = 3;
+    QTimer timer;
+    ConfigurationDialog dialog(nullptr, *block, timer, kDataFolder);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto* list = FindControl<QComboBox>(dialog, kUploadInterval);
+    list->setFocus();
+    list->lineEdit()->selectAll();
+    QTest::keyClicks(list, QStringLiteral("1"));
+    QCOMPARE(list->currentText(), QStringLiteral("1"));
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(dialog.result(), kIdOk);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(block->UploadInterval, 3);
   }
 
   void cancelLeavesTimerAndBlockAlone() {
@@ -155,11 +185,11 @@ class ConfigurationDialogTest : public QObject {
     block->UploadInterval = 2;
     QTimer timer;
     timer.start(1234);
-    ConfigurationDialog dialog(nullptr, *block, timer);
-    FindControl<QComboBox>(dialog, 1002)->setCurrentIndex(0);
-    FindControl<QCheckBox>(dialog, 1008)->setChecked(true);
+    ConfigurationDialog dialog(nullptr, *block, timer, kDataFolder);
+    FindControl<QComboBox>(dialog, kUploadInterval)->setCurrentIndex(0);
+    FindControl<QCheckBox>(dialog, kLocalOnly)->setChecked(true);
     dialog.reject();
-    QCOMPARE(dialog.result(), 2);
+    QCOMPARE(dialog.result(), kIdCancel);
     QCOMPARE(block->UploadInterval, 2);
     QCOMPARE(block->LocalOnly, 0);
     QVERIFY(timer.isActive());
@@ -172,14 +202,15 @@ class ConfigurationDialogTest : public QObject {
     block->OutputFormat = 1;  // anything but 0 shows "CSV"
     SetSlotText(block->FtpPassword, u"old");
     QTimer timer;
-    ConfigurationDialog dialog(nullptr, *block, timer);
-    QVERIFY(FindControl<QCheckBox>(dialog, 1008)->isChecked());
-    QVERIFY(FindControl<QRadioButton>(dialog, 1052)->isChecked());
-    QCOMPARE(FindControl<QLineEdit>(dialog, 1006)->text(), QStringLiteral("old"));
+    ConfigurationDialog dialog(nullptr, *block, timer, kDataFolder);
+    QVERIFY(FindControl<QCheckBox>(dialog, kLocalOnly)->isChecked());
+    QVERIFY(FindControl<QRadioButton>(dialog, kCsv)->isChecked());
+    QCOMPARE(FindControl<QLineEdit>(dialog, kFtpPassword)->text(), QStringLiteral("old"));
 
     const QString long_text = QString(299, QChar(u'a')) + QChar(u'z');
-    for (int id : {1000, 1001, 1006, 1007, 1003}) FindControl<QLineEdit>(dialog, id)->setText(long_text);
-    FindControl<QLineEdit>(dialog, 1001)->clear();
+    for (int id : {kFtpServer, kFtpUserName, kFtpPassword, kUploadFileName, kRemoteDirectory})
+      FindControl<QLineEdit>(dialog, id)->setText(long_text);
+    FindControl<QLineEdit>(dialog, kFtpUserName)->clear();
     dialog.accept();
     const QString cut = long_text.left(259);
     QCOMPARE(Slot(block->FtpServer), cut);
@@ -190,58 +221,101 @@ class ConfigurationDialogTest : public QObject {
     QCOMPARE(block->LocalOnly, kSwitchOn);
     QCOMPARE(block->OutputFormat, kOutputCsv);
 
-    ConfigurationDialog again(nullptr, *block, timer);
-    FindControl<QCheckBox>(again, 1008)->setChecked(false);
-    FindControl<QRadioButton>(again, 1051)->setChecked(true);
+    ConfigurationDialog again(nullptr, *block, timer, kDataFolder);
+    FindControl<QCheckBox>(again, kLocalOnly)->setChecked(false);
+    FindControl<QRadioButton>(again, kXml)->setChecked(true);
     again.accept();
     QCOMPARE(block->LocalOnly, kSwitchOff);
     QCOMPARE(block->OutputFormat, kOutputXml);
   }
 
-  void layoutFocusAndKeys() {
+  // The notes name the data folder in use, the home folder written as "~",
+  // and tell how to see it when it is hidden; the texts fit their labels,
+  // however long the folder's path.
+  void notesNameTheDataFolder_data() {
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("shown");  // empty: the path is too long to show whole
+    QTest::addColumn<bool>("hidden");
+    QTest::newRow("usual folder") << "/home/ann"
+                                  << "/home/ann/.config/Quillet/Tillbook"
+                                  << "~/.config/Quillet/Tillbook" << true;
+    QTest::newRow("XDG_CONFIG_HOME elsewhere") << "/home/ann"
+                                               << "/srv/shop/Quillet/Tillbook"
+                                               << "/srv/shop/Quillet/Tillbook" << false;
+    QTest::newRow("hidden folder outside home") << "/home/ann"
+                                                << "/srv/.shops/Quillet/Tillbook"
+                                                << "/srv/.shops/Quillet/Tillbook" << true;
+    QTest::newRow("home's name as a prefix only") << "/home/ann"
+                                                  << "/home/anna/Quillet/Tillbook"
+                                                  << "/home/anna/Quillet/Tillbook" << false;
+    QTest::newRow("very long path") << "/home/ann"
+                                    << "/data/" + QString(40, 'x') + "/" + QString(60, 'y') + "/" +
+                                           QString(40, 'z') + "/Quillet/Tillbook"
+                                    << "" << false;
+  }
+  void notesNameTheDataFolder() {
+    QFETCH(QString, home);
+    QFETCH(QString, folder);
+    QFETCH(QString, shown);
+    QFETCH(bool, hidden);
+    const QByteArray saved_home = qgetenv("HOME");
+    qputenv("HOME", home.toUtf8());
+    auto block = NewBlock();
+    QTimer timer;
+    ConfigurationDialog dialog(nullptr, *block, timer, folder.toStdString());
+    qputenv("HOME", saved_home);
+
+    auto* note = FindControl<QLabel>(dialog, kDataFolderNote);
+    QVERIFY(note != nullptr);
+    QVERIFY2(
+        note->text().startsWith(QStringLiteral("No server side configuration is required. A specimen web "
+                                               "display page (inventor.htm) is included in the Tillbook "
+                                               "data folder (")),
+        qPrintable(note->text()));
+    if (!shown.isEmpty()) {
+      QVERIFY2(note->text().endsWith("(" + shown + "). "), qPrintable(note->text()));
+    } else {
+      QVERIFY(note->text().contains(QStringLiteral("/data/")));
+      QVERIFY(note->text().endsWith(QStringLiteral("/Quillet/Tillbook). ")));
+    }
+    QVERIFY2(TextFits(*note), qPrintable(note->text()));
+
+    auto* advice = FindControl<QLabel>(dialog, kHiddenFolderNote);
+    QVERIFY(advice != nullptr);
+    QCOMPARE(advice->text().contains(QStringLiteral("Ctrl+H")), hidden);
+    QVERIFY(!advice->text().contains(QStringLiteral("Folder Options")));
+    QVERIFY2(TextFits(*advice), qPrintable(advice->text()));
+  }
+
+  void tabOrderFocusAndKeys() {
     auto block = NewBlock();
     SetSlotText(block->FtpPassword, u"secret");
     QTimer timer;
-    ConfigurationDialog dialog(nullptr, *block, timer);
+    ConfigurationDialog dialog(nullptr, *block, timer, kDataFolder);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Ravelin configuration"));
-    const QFontMetrics fm = dialog.fontMetrics();
-    QCOMPARE(dialog.size(), DialogUnitSize(fm, 316, 332));
-    struct Placed {
-      int id, x, y, w, h;
-    };
-    for (const Placed& p :
-         {Placed{1, 7, 298, 50, 26}, Placed{2, 259, 298, 50, 26}, Placed{1000, 52, 17, 257, 14},
-          Placed{1001, 74, 51, 235, 14}, Placed{1006, 74, 69, 235, 14}, Placed{1007, 74, 158, 235, 14},
-          Placed{1003, 74, 87, 235, 14}, Placed{1008, 7, 202, 101, 10}, Placed{1051, 249, 179, 29, 10},
-          Placed{1052, 249, 192, 29, 10}}) {
-      QCOMPARE(FindControl<QWidget>(dialog, p.id)->geometry(), DialogUnitRect(fm, p.x, p.y, p.w, p.h));
-    }
-    QCOMPARE(FindControl<QWidget>(dialog, 1002)->geometry().topLeft(),
-             DialogUnitRect(fm, 74, 176, 141, 102).topLeft());
-
-    QCOMPARE(FindControl<QLineEdit>(dialog, 1006)->echoMode(), QLineEdit::Password);
-    auto* list = FindControl<QComboBox>(dialog, 1002);
-    QVERIFY(list->isEditable());
-    QCOMPARE(list->insertPolicy(), QComboBox::NoInsert);
+    QCOMPARE(FindControl<QLineEdit>(dialog, kFtpPassword)->echoMode(), QLineEdit::Password);
+    auto* list = FindControl<QComboBox>(dialog, kUploadInterval);
     const QStringList names{"Manual", "5 minutes", "10 minutes", "15 minutes", "20 minutes"};
     for (int i = 0; i < names.size(); ++i) QCOMPARE(list->itemText(i), names[i]);
 
     // Template order is the tab order; the radio buttons have no tab stop.
-    QCOMPARE(ravelin::testing::TabChainIds(dialog, 1),
-             (std::vector<int>{1, 2, 1000, 1001, 1006, 1007, 1002, 1003, 1008}));
+    QCOMPARE(ravelin::testing::TabChainIds(dialog, kIdOk),
+             (std::vector<int>{kIdOk, kIdCancel, kFtpServer, kFtpUserName, kFtpPassword, kUploadFileName,
+                               kUploadInterval, kRemoteDirectory, kLocalOnly}));
 
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QCOMPARE(dialog.focusWidget(), FindControl<QWidget>(dialog, 1000));
-    QTest::keyClick(FindControl<QLineEdit>(dialog, 1000), Qt::Key_Return);
-    QCOMPARE(dialog.result(), 1);
+    QCOMPARE(dialog.focusWidget(), FindControl<QWidget>(dialog, kFtpServer));
+    QTest::keyClick(FindControl<QLineEdit>(dialog, kFtpServer), Qt::Key_Return);
+    QCOMPARE(dialog.result(), kIdOk);
     QVERIFY(!dialog.isVisible());
 
-    ConfigurationDialog second(nullptr, *block, timer);
+    ConfigurationDialog second(nullptr, *block, timer, kDataFolder);
     second.show();
     QVERIFY(QTest::qWaitForWindowExposed(&second));
-    QTest::keyClick(FindControl<QLineEdit>(second, 1000), Qt::Key_Escape);
-    QCOMPARE(second.result(), 2);
+    QTest::keyClick(FindControl<QLineEdit>(second, kFtpServer), Qt::Key_Escape);
+    QCOMPARE(second.result(), kIdCancel);
   }
 };
 

@@ -1,9 +1,6 @@
 #pragma once
-// Helpers for driving the dialogs in tests: a settings block on the heap, the
-// tab chain of a dialog, and answering a message box a dialog opens.
-#include <QApplication>
-#include <QMessageBox>
-#include <QTimer>
+// Helpers for driving the dialogs in tests: a settings block on the heap and
+// the tab chain of a dialog.
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -31,20 +28,6 @@ inline std::vector<int> TabChainIds(QWidget& dialog, int first_id) {
     w = w->nextInFocusChain();
   } while (w != first && ids.size() < 200);
   return ids;
-}
-
-// Arranges for the next message box to be answered with OK (Enter) as soon as
-// it is open; its text lands in `*text`.
-inline void AnswerNextMessageBox(QString* text) {
-  auto* poll = new QTimer(qApp);
-  QObject::connect(poll, &QTimer::timeout, poll, [poll, text] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box) return;
-    *text = box->text();
-    box->accept();
-    poll->deleteLater();
-  });
-  poll->start(0);
 }
 
 }  // namespace ravelin::testing

@@ -1,24 +1,29 @@
 // The element names dialog: names stored cut to 18 characters, "Defaults",
 // and the refusal of names that would make the XML export unreadable.
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <cstring>
 
 #include "dialog_test_support.h"
+#include "support/modal_answerer.h"
 #include "ui/settings/dialog_controls.h"
-#include "ui/settings/dialog_units.h"
 #include "ui/settings/tag_names_dialog.h"
 
 using namespace ravelin;
+using namespace ravelin::tag_name_ids;
+using ravelin::testing::ModalAnswerer;
 using ravelin::testing::NewBlock;
 
 namespace {
 
 // Edit ids in TagNames order.
-constexpr int kEditIds[kTagNameCount] = {1000, 1001, 1006, 1007, 1003, 1005, 1048, 1030,
-                                         1031, 1032, 1033, 1034, 1035, 1036, 1037, 1038,
-                                         1039, 1040, 1041, 1042, 1043, 1044, 1045, 1046};
+constexpr int kEditIds[kTagNameCount] = {
+    kItem,      kNumber,          kDescription, kSku1,        kSku2,      kSku3,
+    kSku4,      kCostPrice,       kTradePrice,  kRetailPrice, kQuantity,  kReorderQuantity,
+    kTax,       kDisplayCategory, kCategory,    kFormat,      kDateAdded, kLastUsed,
+    kOrderCode, kMinimumOrder,    kTotalSold,   kLocation,    kWebSite,   kNotes};
 
 std::unique_ptr<SettingsBlock> BlockWithDefaults() {
   auto block = NewBlock();
@@ -46,12 +51,12 @@ class TagNamesDialogTest : public QObject {
     for (int i = 0; i < kTagNameCount; ++i)
       QCOMPARE(FindControl<QLineEdit>(dialog, kEditIds[i])->text(), Name(*block, i));
 
-    FindControl<QLineEdit>(dialog, 1032)->setText(QStringLiteral("retail_price_in_pounds_x"));
+    FindControl<QLineEdit>(dialog, kRetailPrice)->setText(QStringLiteral("retail_price_in_pounds_x"));
     // Only the first 18 characters are checked: the blank behind them goes.
-    FindControl<QLineEdit>(dialog, 1046)->setText(QStringLiteral("remarks_of_the_sho p"));
-    FindControl<QLineEdit>(dialog, 1000)->setText(QStringLiteral("Artikel-\u00c4nderung"));
+    FindControl<QLineEdit>(dialog, kNotes)->setText(QStringLiteral("remarks_of_the_sho p"));
+    FindControl<QLineEdit>(dialog, kItem)->setText(QStringLiteral("Artikel-\u00c4nderung"));
     dialog.accept();
-    QCOMPARE(dialog.result(), 1);
+    QCOMPARE(dialog.result(), kIdOk);
     QCOMPARE(Name(*block, 9), QStringLiteral("retail_price_in_po"));
     QCOMPARE(Name(*block, 23), QStringLiteral("remarks_of_the_sho"));
     QCOMPARE(Name(*block, 0), QStringLiteral("Artikel-\u00c4nderung"));
@@ -62,11 +67,11 @@ class TagNamesDialogTest : public QObject {
     auto block = NewBlock();
     for (int i = 0; i < kTagNameCount; ++i) SetSlotText(block->TagNames[i], u"custom");
     TagNamesDialog dialog(nullptr, *block);
-    auto* defaults = FindControl<QPushButton>(dialog, kDefaultsButtonId);
+    auto* defaults = FindControl<QPushButton>(dialog, kDefaults);
     QVERIFY(!(defaults->focusPolicy() & Qt::TabFocus));
-    FindControl<QLineEdit>(dialog, 1001)->setText(QStringLiteral("typed"));
+    FindControl<QLineEdit>(dialog, kNumber)->setText(QStringLiteral("typed"));
     defaults->click();
-    QCOMPARE(dialog.result(), 1028);
+    QCOMPARE(dialog.result(), kDefaults);
     for (int i = 0; i < kTagNameCount; ++i) QCOMPARE(Name(*block, i), DefaultName(i));
   }
 
@@ -74,9 +79,9 @@ class TagNamesDialogTest : public QObject {
     auto block = BlockWithDefaults();
     const auto before = *block;
     TagNamesDialog dialog(nullptr, *block);
-    FindControl<QLineEdit>(dialog, 1001)->setText(QStringLiteral("typed"));
+    FindControl<QLineEdit>(dialog, kNumber)->setText(QStringLiteral("typed"));
     dialog.reject();
-    QCOMPARE(dialog.result(), 2);
+    QCOMPARE(dialog.result(), kIdCancel);
     QVERIFY(std::memcmp(&before, block.get(), sizeof before) == 0);
   }
 
@@ -84,21 +89,21 @@ class TagNamesDialogTest : public QObject {
     QTest::addColumn<int>("edit");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("label");
-    QTest::newRow("empty") << 1032 << ""
+    QTest::newRow("empty") << kRetailPrice << ""
                            << "Retail price";
-    QTest::newRow("blank inside") << 1032 << "retail price"
+    QTest::newRow("blank inside") << kRetailPrice << "retail price"
                                   << "Retail price";
-    QTest::newRow("digit first") << 1000 << "1st_item"
+    QTest::newRow("digit first") << kItem << "1st_item"
                                  << "Item";
-    QTest::newRow("colon") << 1046 << "shop:notes"
+    QTest::newRow("colon") << kNotes << "shop:notes"
                            << "Notes";
-    QTest::newRow("markup") << 1035 << "tax<b>"
+    QTest::newRow("markup") << kTax << "tax<b>"
                             << "Tax";
-    QTest::newRow("outside Windows-1252") << 1044 << "\u043c\u0435\u0441\u0442\u043e"
+    QTest::newRow("outside Windows-1252") << kLocation << "\u043c\u0435\u0441\u0442\u043e"
                                           << "Location";
-    QTest::newRow("euro sign") << 1007 << "price\u20ac"
+    QTest::newRow("euro sign") << kSku1 << "price\u20ac"
                                << "SKU 1";
-    QTest::newRow("blank within the first 18") << 1045 << "web_site_address_ x"
+    QTest::newRow("blank within the first 18") << kWebSite << "web_site_address_ x"
                                                << "Web site";
   }
   void invalidNameRefusedAndNothingStored() {
@@ -111,12 +116,16 @@ class TagNamesDialogTest : public QObject {
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     // A valid change elsewhere must not be stored either.
-    FindControl<QLineEdit>(dialog, 1001)->setText(QStringLiteral("number_changed"));
+    FindControl<QLineEdit>(dialog, kNumber)->setText(QStringLiteral("number_changed"));
     FindControl<QLineEdit>(dialog, edit)->setText(name);
 
     QString message;
-    ravelin::testing::AnswerNextMessageBox(&message);
+    ModalAnswerer answer([&](QWidget* box) {
+      message = qobject_cast<QMessageBox*>(box)->text();
+      QTest::keyClick(box, Qt::Key_Return);
+    });
     dialog.accept();
+    QVERIFY(answer.answered());
     QVERIFY2(message.contains(QLatin1Char('"') + label + QLatin1Char('"')), qPrintable(message));
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.result(), 0);
@@ -125,25 +134,18 @@ class TagNamesDialogTest : public QObject {
 
     FindControl<QLineEdit>(dialog, edit)->setText(QStringLiteral("fixed"));
     dialog.accept();
-    QCOMPARE(dialog.result(), 1);
+    QCOMPARE(dialog.result(), kIdOk);
     QCOMPARE(Name(*block, 1), QStringLiteral("number_changed"));
   }
 
-  void layoutAndTabOrder() {
+  void tabOrderIsTemplateOrder() {
     auto block = BlockWithDefaults();
     TagNamesDialog dialog(nullptr, *block);
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("XML tag field output names"));
-    const QFontMetrics fm = dialog.fontMetrics();
-    QCOMPARE(dialog.size(), DialogUnitSize(fm, 391, 228));
-    QCOMPARE(FindControl<QWidget>(dialog, 1)->geometry(), DialogUnitRect(fm, 227, 194, 50, 27));
-    QCOMPARE(FindControl<QWidget>(dialog, 2)->geometry(), DialogUnitRect(fm, 333, 194, 50, 27));
-    QCOMPARE(FindControl<QWidget>(dialog, 1028)->geometry(), DialogUnitRect(fm, 283, 173, 100, 12));
-    QCOMPARE(FindControl<QWidget>(dialog, 1005)->geometry(), DialogUnitRect(fm, 80, 76, 100, 12));
-    QCOMPARE(FindControl<QWidget>(dialog, 1037)->geometry(), DialogUnitRect(fm, 283, 35, 100, 12));
-
-    std::vector<int> expected{1, 2};
+    // "Defaults" stands between the columns in the template but has no tab
+    // stop.
+    std::vector<int> expected{kIdOk, kIdCancel};
     expected.insert(expected.end(), std::begin(kEditIds), std::end(kEditIds));
-    QCOMPARE(ravelin::testing::TabChainIds(dialog, 1), expected);
+    QCOMPARE(ravelin::testing::TabChainIds(dialog, kIdOk), expected);
   }
 };
 

@@ -4,9 +4,10 @@ cannot start a Linux program themselves (Windows programs under Wine).
 Binds a control port on 127.0.0.1, prints it on one line of standard output,
 then serves until it is terminated. A test connects to the control port and
 sends one line:
-    start <mode> [anonymous]
+    start <mode> [anonymous] [refuse=<command>]
 with a mode of ftp_server.py (normal, readonly, silent, gate). The service
-makes a fresh folder with home/sub and received/, starts the server there and
+makes a fresh folder with home/sub and received/, starts the server there
+(logging the commands it reads into the file "commands" of the folder) and
 answers one line:
     <server port> <folder>
 (or "error <text>"). The server runs until the test closes the control
@@ -58,9 +59,13 @@ def serve_one(conn):
         args = [sys.executable, os.path.join(HERE, "ftp_server.py"),
                 "--home", os.path.join(folder, "home"), "--user", USER,
                 "--password", PASSWORD, "--mode", words[1],
-                "--received", os.path.join(folder, "received")]
-        if "anonymous" in words[2:]:
-            args.append("--anonymous")
+                "--received", os.path.join(folder, "received"),
+                "--commands", os.path.join(folder, "commands")]
+        for word in words[2:]:
+            if word == "anonymous":
+                args.append("--anonymous")
+            elif word.startswith("refuse="):
+                args += ["--refuse", word[len("refuse="):]]
         with running_lock:
             server = subprocess.Popen(args, stdout=subprocess.PIPE)
             running.add(server)

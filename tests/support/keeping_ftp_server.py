@@ -24,7 +24,7 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: os._exit(0))
 
     from pyftpdlib.authorizers import DummyAuthorizer
-    from pyftpdlib.handlers import FTPHandler
+    from pyftpdlib.handlers import ActiveDTP, FTPHandler
     from pyftpdlib.servers import FTPServer
 
     logging.basicConfig(level=logging.WARNING, stream=sys.stderr)
@@ -33,7 +33,19 @@ def main():
     authorizer.add_user(args.user, args.password, args.home, perm="elradfmw")
     numbers = itertools.count(1)
 
+    class SafeActiveDTP(ActiveDTP):
+        """When a session ends, pyftpdlib's active data connection drops the
+        poller's registration of its socket number, which by then may belong
+        to a new control connection whose commands would never be read. Let
+        go of a registration only while it is this object's own."""
+
+        def del_channel(self, map=None):
+            if self._fileno is not None and self.ioloop.socket_map.get(self._fileno) is self:
+                self.ioloop.unregister(self._fileno)
+
     class Handler(FTPHandler):
+        active_dtp = SafeActiveDTP
+
         def ftp_STOR(self, file, mode="w"):
             return FTPHandler.ftp_STOR(self, "%s.%d" % (file, next(numbers)), mode)
 

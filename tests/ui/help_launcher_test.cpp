@@ -1,5 +1,6 @@
 // The help launcher: where it finds the help book, what it shows, and that it
 // gives up for good when there is no book.
+#include <QDir>
 #include <QTextBrowser>
 #include <QtTest>
 
@@ -13,9 +14,7 @@ class HelpLauncherTest : public QObject {
 
  private slots:
   void initTestCase();
-  void ShowsTheDefaultTopicOfTheFirstBookFound();
-  void RefusesWhatIsNotInItsBook_data();
-  void RefusesWhatIsNotInItsBook();
+  void ShowsTheStartPageOfTheFirstBookFound();
   void WithoutABookGivesUpForGood();
   void LooksBesideTheProgramFirst();
 
@@ -29,63 +28,45 @@ void HelpLauncherTest::initTestCase() {
   std::filesystem::create_directories(root_ / "book");
   testing::WriteFile(root_ / "book/index.html", "<h1>Start page</h1>");
   testing::WriteFile(root_ / "book/second.html", "<h1>Second page</h1>");
-  testing::WriteFile(root_ / "secret.html", "<h1>Outside</h1>");
 }
 
-void HelpLauncherTest::ShowsTheDefaultTopicOfTheFirstBookFound() {
+void HelpLauncherTest::ShowsTheStartPageOfTheFirstBookFound() {
   HelpLauncher launcher({Folder("missing"), Folder("empty"), Folder("book")});
-  auto* first = qobject_cast<QTextBrowser*>(launcher.Show(nullptr, "ravl.chm", kHelpDisplayTopic, 0));
+  auto* first = qobject_cast<QTextBrowser*>(launcher.Show());
   QVERIFY(first != nullptr);
   QVERIFY(first->isVisible());
   QVERIFY(first->isWindow());
   QCOMPARE(first->source().toLocalFile(), Folder("book") + "/index.html");
   QVERIFY(first->toPlainText().contains("Start page"));
 
-  // The same window serves later calls, also for a page of the book.
-  QCOMPARE(launcher.Show(nullptr, "RAVL.CHM::/second.html", kHelpDisplayTopic, 0), first);
-  QVERIFY(first->toPlainText().contains("Second page"));
+  // The same window serves later calls, back at the start page.
+  first->setSource(QUrl::fromLocalFile(Folder("book") + "/second.html"));
   first->close();
-  QCOMPARE(launcher.Show(nullptr, "ravl.chm", kHelpDisplayTopic, 0), first);
+  QCOMPARE(launcher.Show(), first);
   QVERIFY(first->isVisible());
+  QVERIFY(first->toPlainText().contains("Start page"));
   delete first;
-}
-
-void HelpLauncherTest::RefusesWhatIsNotInItsBook_data() {
-  QTest::addColumn<QString>("file");
-  QTest::addColumn<uint>("command");
-  QTest::newRow("another book") << "other.chm" << 0u;
-  QTest::newRow("a page outside the book") << "ravl.chm::/../secret.html" << 0u;
-  QTest::newRow("a page that is not there") << "ravl.chm::/missing.html" << 0u;
-  QTest::newRow("another command") << "ravl.chm" << 1u;
-}
-
-void HelpLauncherTest::RefusesWhatIsNotInItsBook() {
-  QFETCH(QString, file);
-  QFETCH(uint, command);
-  HelpLauncher launcher({Folder("book")});
-  QVERIFY(launcher.Show(nullptr, file, command, 0) == nullptr);
-  QVERIFY(!launcher.failed());  // the book is still there for the next call
-  QWidget* window = launcher.Show(nullptr, "ravl.chm", kHelpDisplayTopic, 0);
-  QVERIFY(window != nullptr);
-  delete window;
 }
 
 void HelpLauncherTest::WithoutABookGivesUpForGood() {
   const QString later = QString::fromStdString(root_ / "later");
   HelpLauncher launcher({later});
-  QVERIFY(launcher.Show(nullptr, "ravl.chm", kHelpDisplayTopic, 0) == nullptr);
-  QVERIFY(launcher.failed());
+  QVERIFY(launcher.Show() == nullptr);
   std::filesystem::create_directories(root_ / "later");
   testing::WriteFile(root_ / "later/index.html", "<h1>Too late</h1>");
-  QVERIFY(launcher.Show(nullptr, "ravl.chm", kHelpDisplayTopic, 0) == nullptr);
+  QVERIFY(launcher.Show() == nullptr);
   QVERIFY(launcher.window() == nullptr);
 }
 
 void HelpLauncherTest::LooksBesideTheProgramFirst() {
   const QStringList folders = DefaultHelpBookFolders();
-  QCOMPARE(folders.size(), 2);
+  QCOMPARE(folders.size(), 3);
   QCOMPARE(folders[0], QCoreApplication::applicationDirPath() + "/help");
-  QVERIFY(folders[1].endsWith("/ravelin/help"));
+  // Installed under any prefix, the program finds the book beside its folder.
+  QDir up(QCoreApplication::applicationDirPath());
+  QVERIFY(up.cdUp());
+  QCOMPARE(folders[1], up.filePath("share/ravelin/help"));
+  QVERIFY(folders[2].endsWith("/ravelin/help"));
 }
 
 }  // namespace ravelin

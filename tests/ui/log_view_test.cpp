@@ -1,7 +1,9 @@
 // The log view as a real widget: what it paints where, its scroll bar, and
 // new lines from another thread bringing it back to the end.
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QWheelEvent>
 #include <QtTest>
 #include <string>
 #include <thread>
@@ -28,6 +30,15 @@ bool HasInk(const QImage& image, const QRect& area) {
   return false;
 }
 
+// One turn of the wheel over `widget` by `delta` (120 is one notch away from
+// the user), delivered as the window system delivers it.
+void Wheel(QWidget* widget, int delta) {
+  const QPointF at(widget->width() / 2, widget->height() / 2);
+  QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(widget, &event);
+}
+
 void AppendNumbered(SessionLog& log, int from, int to) {
   for (int i = from; i <= to; ++i) log.AppendLogLine(Utf8ToUtf16("line " + std::to_string(i)));
 }
@@ -42,6 +53,7 @@ class LogViewTest : public QObject {
   void ScrollBarFollowsTheEndAndMapsItsActions();
   void ThumbDragMovesTheViewAndLettingGoDoesNot();
   void LineFromAnotherThreadBringsTheViewBackToTheEnd();
+  void WheelScrollsThreeLinesANotchWithoutTakingTheFocus();
   void NeverTakesTheKeyboardFocus();
 };
 
@@ -153,12 +165,64 @@ void LogViewTest::LineFromAnotherThreadBringsTheViewBackToTheEnd() {
   QCOMPARE(view.verticalScrollBar()->value(), 80 - rows);
 }
 
+void LogViewTest::WheelScrollsThreeLinesANotchWithoutTakingTheFocus() {
+  SessionLog log;
+  AppendNumbered(log, 1, 99);
+  QWidget window;
+  auto* edit = new QLineEdit(&window);
+  auto* view = new LogView(log, Logo(), &window);
+  const int line = view->geometry_state().LineHeight();
+  view->setGeometry(0, 30, 400, 20 * line + view->frameWidth() * 2);
+  window.resize(400, view->geometry().bottom() + 1);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowActive(&window));
+  edit->setFocus();
+  QTRY_COMPARE(view->geometry_state().RowsFit(), 20);
+  view->viewport()->repaint();
+  QCOMPARE(view->geometry_state().TopLine(), 79);
+
+  struct Turn {
+    int delta;
+    int top_line;
+  };
+  const Turn turns[] = {
+      {120, 76},        // one notch up: three lines
+      {240, 70},        // two notches
+      {-120, 73},       // one notch down
+      {60, 73},         // half a notch (a fine-grained wheel) moves nothing yet...
+      {60, 70},         // ...the other half does
+      {-120 * 10, 81},  // down to the bottom of the range
+      {120 * 40, 0},    // up to the top
+  };
+  for (const Turn& turn : turns) {
+    Wheel(view->viewport(), turn.delta);
+    QCOMPARE(view->geometry_state().TopLine(), turn.top_line);
+    QCOMPARE(view->verticalScrollBar()->value(), turn.top_line);
+    QApplication::processEvents();  // the scroll's own repaint keeps the place
+    QCOMPARE(view->geometry_state().TopLine(), turn.top_line);
+    QVERIFY(!view->geometry_state().ScrollRepaintPending());
+  }
+  QCOMPARE(QApplication::focusWidget(), edit);
+}
+
 void LogViewTest::NeverTakesTheKeyboardFocus() {
   SessionLog log;
-  LogView view(log, Logo());
-  QCOMPARE(view.focusPolicy(), Qt::NoFocus);
-  QCOMPARE(view.viewport()->focusPolicy(), Qt::NoFocus);
-  QCOMPARE(view.verticalScrollBar()->focusPolicy(), Qt::NoFocus);
+  AppendNumbered(log, 1, 99);
+  QWidget window;
+  auto* edit = new QLineEdit(&window);
+  auto* view = new LogView(log, Logo(), &window);
+  view->setGeometry(0, 30, 400, 200);
+  window.resize(400, 230);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowActive(&window));
+  edit->setFocus();
+  QCOMPARE(QApplication::focusWidget(), edit);
+
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(50, 50));
+  QScrollBar* bar = view->verticalScrollBar();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, 3));
+  QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(1, 1));  // the sunken edge
+  QCOMPARE(QApplication::focusWidget(), edit);
 }
 
 }  // namespace ravelin

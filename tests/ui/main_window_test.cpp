@@ -20,6 +20,7 @@
 #include "ui/log/log_view.h"
 #include "ui/resources/image_resources.h"
 #include "ui/settings/about_dialog.h"
+#include "ui/settings/dialog_controls.h"
 #include "ui/settings/dialog_units.h"
 #include "ui_test_support.h"
 
@@ -27,40 +28,12 @@ namespace ravelin {
 
 using testing::ClickButton;
 using testing::DataFolderFixture;
-using testing::LogLines;
+using testing::LogQLines;
 using testing::ModalAnswerer;
+using testing::StartedWindow;
+using testing::WindowHarness;
 
 namespace {
-
-// A window over its own data folder, settings, log and uploader, destroyed in
-// the program's order (window first).
-struct Harness {
-  DataFolderFixture data;
-  SessionLog log;
-  std::unique_ptr<SettingsBlock> settings = std::make_unique<SettingsBlock>();
-  Uploader uploader{log};
-  std::unique_ptr<MainWindow> window = std::make_unique<MainWindow>(*settings, log, uploader);
-
-  ~Harness() {
-    window.reset();
-    uploader.Shutdown(std::chrono::seconds(1));
-  }
-  MainWindow::StartResult Start() { return window->Start(data.app_data(), data.working()); }
-};
-
-// A harness started over an inventory and a settings file: local-only,
-// help already shown, then changed by `edit`.
-std::unique_ptr<Harness> Started(const std::function<void(SettingsBlock&)>& edit = {}) {
-  auto h = std::make_unique<Harness>();
-  h->data.WriteInventory();
-  h->data.WriteSettings([&](SettingsBlock& b) {
-    b.LocalOnly = kSwitchOn;
-    b.HelpShown = kSwitchOn;
-    if (edit) edit(b);
-  });
-  if (h->Start() != MainWindow::StartResult::kStarted) return nullptr;
-  return h;
-}
 
 QAction* MenuAction(const MainWindow& window, int id) {
   for (QAction* top : window.menuBar()->actions())
@@ -105,7 +78,6 @@ class MainWindowTest : public QObject {
 
   void LayoutKeepsTheButtonsAndStretchesTheLog_data();
   void LayoutKeepsTheButtonsAndStretchesTheLog();
-  void MenuHasTheEntriesInOrder();
   void AcceleratorsOpenTheAboutDialog_data();
   void AcceleratorsOpenTheAboutDialog();
   void AboutDialogSitsAtTheClientCorner();
@@ -152,7 +124,7 @@ void MainWindowTest::LayoutKeepsTheButtonsAndStretchesTheLog_data() {
 
 void MainWindowTest::LayoutKeepsTheButtonsAndStretchesTheLog() {
   QFETCH(QSize, size);
-  Harness h;
+  WindowHarness h;
   MainWindow& w = *h.window;
   QCOMPARE(w.size(), QSize(800, 600));
   QCOMPARE(w.windowTitle(), QStringLiteral("Ravelin"));
@@ -162,31 +134,9 @@ void MainWindowTest::LayoutKeepsTheButtonsAndStretchesTheLog() {
   QTRY_COMPARE(w.client()->size(), w.centralWidget()->size());
   const QSize client = w.client()->size();
   QTRY_COMPARE(w.log_view()->geometry(), QRect(110, 0, std::max(0, client.width() - 110), client.height()));
-  const std::pair<int, int> tops[] = {{111, 32}, {113, 132}, {32774, 232}, {110, 332}};
+  const std::pair<int, int> tops[] = {
+      {kCmdManualUpload, 32}, {kCmdFieldSelection, 132}, {kCmdTagNames, 232}, {kCmdConfigurationButton, 332}};
   for (const auto& [id, top] : tops) QCOMPARE(w.button(id)->geometry(), QRect(15, top, 80, 80));
-}
-
-void MainWindowTest::MenuHasTheEntriesInOrder() {
-  Harness h;
-  QStringList seen;
-  for (QAction* top : h.window->menuBar()->actions()) {
-    QVERIFY(top->menu() != nullptr);
-    for (QAction* entry : top->menu()->actions()) {
-      QVERIFY(!entry->isSeparator());
-      seen << QStringLiteral("%1 > %2 = %3").arg(top->text(), entry->text()).arg(entry->data().toInt());
-    }
-  }
-  const QStringList expected = {
-      "&File > E&xit = 106",
-      "Upload > Manual upload = 111",
-      "Configuration > Configuration = 32771",
-      "Configuration > XML field selection = 113",
-      "Configuration > XML tag names = 32774",
-      "&Help > Help = 32775",
-      "&Help > &About ... = 105",
-  };
-  QCOMPARE(seen, expected);
-  QCOMPARE(h.window->menuBar()->actions().size(), 4);
 }
 
 void MainWindowTest::AcceleratorsOpenTheAboutDialog_data() {
@@ -207,7 +157,7 @@ void MainWindowTest::AcceleratorsOpenTheAboutDialog() {
   QFETCH(int, key);
   QFETCH(int, modifiers);
   QFETCH(bool, opens);
-  Harness h;
+  WindowHarness h;
   h.window->show();
   h.window->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
@@ -218,7 +168,7 @@ void MainWindowTest::AcceleratorsOpenTheAboutDialog() {
 }
 
 void MainWindowTest::AboutDialogSitsAtTheClientCorner() {
-  Harness h;
+  WindowHarness h;
   h.window->show();
   QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
   QPoint at;
@@ -243,13 +193,13 @@ void MainWindowTest::AboutDialogSitsAtTheClientCorner() {
   QCOMPARE(texts.size(), 4);
 
   ModalAnswerer ok([](QWidget* dialog) { ClickButton(dialog, QStringLiteral("OK")); });
-  QCOMPARE(RunAboutDialog(h.window.get()), 1);
+  QCOMPARE(RunAboutDialog(h.window.get()), kIdOk);
   ModalAnswerer escape([](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
-  QCOMPARE(RunAboutDialog(h.window.get()), 2);
+  QCOMPARE(RunAboutDialog(h.window.get()), kIdCancel);
 }
 
 void MainWindowTest::ExitClosesTheWindow() {
-  Harness h;
+  WindowHarness h;
   h.window->show();
   QSignalSpy closed(h.window.get(), &MainWindow::closed);
   MenuAction(*h.window, kCmdExit)->trigger();
@@ -274,12 +224,12 @@ void MainWindowTest::ConfigurationLogsTheIntervalOnOkOnly() {
   QFETCH(bool, by_button);
   QFETCH(QString, answer);
   QFETCH(QStringList, added);
-  auto h = Started([](SettingsBlock& b) { b.UploadInterval = 3; });
+  auto h = StartedWindow([](SettingsBlock& b) { b.UploadInterval = 3; });
   QVERIFY(h);
   h->window->show();
-  const QStringList before = LogLines(h->log);
+  const QStringList before = LogQLines(h->log);
   QCOMPARE(OpenAndAnswer(*h->window, id, by_button, answer), QStringLiteral("Ravelin configuration"));
-  QCOMPARE(LogLines(h->log).mid(before.size()), added);
+  QCOMPARE(LogQLines(h->log).mid(before.size()), added);
 }
 
 void MainWindowTest::ManualUploadRunsAPassEvenWhenManual_data() {
@@ -290,7 +240,7 @@ void MainWindowTest::ManualUploadRunsAPassEvenWhenManual_data() {
 
 void MainWindowTest::ManualUploadRunsAPassEvenWhenManual() {
   QFETCH(bool, by_button);
-  auto h = Started([](SettingsBlock& b) { b.UploadInterval = 0; });
+  auto h = StartedWindow([](SettingsBlock& b) { b.UploadInterval = 0; });
   QVERIFY(h);
   h->window->show();
   const std::string export_file = h->data.paths().DataFolder + "/inventor.xml";
@@ -299,7 +249,7 @@ void MainWindowTest::ManualUploadRunsAPassEvenWhenManual() {
     QTest::mouseClick(h->window->button(kCmdManualUpload), Qt::LeftButton);
   else
     MenuAction(*h->window, kCmdManualUpload)->trigger();
-  QVERIFY(LogLines(h->log).contains(QStringLiteral("Local file produced.")));
+  QVERIFY(LogQLines(h->log).contains(QStringLiteral("Local file produced.")));
   QVERIFY(testing::ReadFile(export_file).find("Item 3") != std::string::npos);
 }
 
@@ -323,17 +273,17 @@ void MainWindowTest::SelectionDialogsOpenAndChangeNothingHere() {
   QFETCH(bool, by_button);
   QFETCH(QString, answer);
   QFETCH(QString, title);
-  auto h = Started();
+  auto h = StartedWindow();
   QVERIFY(h);
   h->window->show();
-  const QStringList before = LogLines(h->log);
+  const QStringList before = LogQLines(h->log);
   QCOMPARE(OpenAndAnswer(*h->window, id, by_button, answer), title);
-  QCOMPARE(LogLines(h->log), before);
+  QCOMPARE(LogQLines(h->log), before);
   QVERIFY(h->window->isVisible());
 }
 
 void MainWindowTest::HelpCommandShowsTheBook() {
-  Harness h;
+  WindowHarness h;
   QVERIFY(HelpWindow() == nullptr);
   MenuAction(*h.window, kCmdHelp)->trigger();
   QTextBrowser* help = HelpWindow();
@@ -343,13 +293,14 @@ void MainWindowTest::HelpCommandShowsTheBook() {
 }
 
 void MainWindowTest::UnknownCommandsDoNothing() {
-  auto h = Started();
+  auto h = StartedWindow();
   QVERIFY(h);
   h->window->show();
-  const QStringList before = LogLines(h->log);
+  const QStringList before = LogQLines(h->log);
   const std::string settings_before(reinterpret_cast<const char*>(h->settings.get()), sizeof(SettingsBlock));
+  // Numbers near the commands' own, and the ids of the resources.
   for (const int id : {0, 4, 104, 107, 109, 112, 32772, 32773, 65535, -1}) h->window->Command(id);
-  QCOMPARE(LogLines(h->log), before);
+  QCOMPARE(LogQLines(h->log), before);
   QCOMPARE(std::string(reinterpret_cast<const char*>(h->settings.get()), sizeof(SettingsBlock)),
            settings_before);
   QVERIFY(QApplication::activeModalWidget() == nullptr);
@@ -358,14 +309,16 @@ void MainWindowTest::UnknownCommandsDoNothing() {
 }
 
 void MainWindowTest::PressedButtonShowsThePressedFace() {
-  Harness h;
+  WindowHarness h;
   h.window->show();
   QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
   const QPixmap pressed = LoadImageResource(kImagePressed);
-  const std::pair<int, int> faces[] = {{110, 130}, {111, 132}, {113, 135}, {32774, 138}};
+  const std::pair<int, int> faces[] = {{kCmdConfigurationButton, kImageConfiguration},
+                                       {kCmdManualUpload, kImageManualUpload},
+                                       {kCmdFieldSelection, kImageFieldSelection},
+                                       {kCmdTagNames, kImageTagNames}};
   for (const auto& [id, face] : faces) {
     PictureButton* button = h.window->button(id);
-    QCOMPARE(button->focusPolicy(), Qt::NoFocus);
     QVERIFY(SameImage(button->current_face(), LoadImageResource(face)));
     button->setDown(true);
     QVERIFY(SameImage(button->current_face(), pressed));
@@ -396,38 +349,37 @@ void MainWindowTest::UploadTimerFollowsTheInterval() {
   QFETCH(bool, active);
   QFETCH(int, period);
   QFETCH(QString, name);
-  auto h = Started([&](SettingsBlock& b) { b.UploadInterval = interval; });
+  auto h = StartedWindow([&](SettingsBlock& b) { b.UploadInterval = interval; });
   QVERIFY(h);
   QCOMPARE(h->window->upload_timer().isActive(), active);
   if (active) QCOMPARE(h->window->upload_timer().interval(), period);
-  QCOMPARE(LogLines(h->log).value(7), name);
+  QCOMPARE(LogQLines(h->log).value(7), name);
 }
 
 void MainWindowTest::TickRunsAPassOnlyWhileTheIntervalIsSet() {
-  auto h = Started([](SettingsBlock& b) { b.UploadInterval = 6; });
+  auto h = StartedWindow([](SettingsBlock& b) { b.UploadInterval = 6; });
   QVERIFY(h);
   h->window->OnUploadTimer();
-  QCOMPARE(LogLines(h->log).count(QStringLiteral("Local file produced.")), 1);
+  QCOMPARE(LogQLines(h->log).count(QStringLiteral("Local file produced.")), 1);
   h->settings->UploadInterval = 0;  // as after the configuration switched to "Manual"
   const int lines = h->log.LineCount();
   h->window->OnUploadTimer();
   QCOMPARE(h->log.LineCount(), lines);
   h->settings->UploadInterval = -2;  // any value but 0 runs a pass on a tick
   h->window->OnUploadTimer();
-  QCOMPARE(LogLines(h->log).count(QStringLiteral("Local file produced.")), 2);
+  QCOMPARE(LogQLines(h->log).count(QStringLiteral("Local file produced.")), 2);
 }
 
 void MainWindowTest::StartWritesTheBanner() {
-  auto h = std::make_unique<Harness>();
+  auto h = std::make_unique<WindowHarness>();
   h->data.WriteInventory();
   h->data.WriteSettings([](SettingsBlock& b) {
     b.UploadInterval = 2;
     b.HelpShown = kSwitchOn;
   });
-  const LocalDateTime at{2026, 12, 6, 0, 9, 5};
-  h->log.SetTimeSource([at] { return at; });
+  testing::UseFixedTime(h->log);
   QCOMPARE(h->Start(), MainWindow::StartResult::kStarted);
-  const QString stamp = QString::fromStdU16String(FormatTimestamp(at));
+  const QString stamp = QString::fromStdString(testing::Stamp());
   const QStringList expected = {"  ",
                                 "Live website inventory utility for Tillbook",
                                 "  ",
@@ -437,23 +389,23 @@ void MainWindowTest::StartWritesTheBanner() {
                                 "Upload frequency:",
                                 "10 minutes",
                                 "  "};
-  QCOMPARE(LogLines(h->log), expected);
+  QCOMPARE(LogQLines(h->log), expected);
 }
 
 void MainWindowTest::FirstStartShowsTheHelpOnce() {
-  Harness h;
+  WindowHarness h;
   h.data.WriteInventory();  // no settings file: a first start
   QCOMPARE(h.Start(), MainWindow::StartResult::kStarted);
   QCOMPARE(h.settings->HelpShown, kSwitchOn);
   QCOMPARE(QString::fromStdU16String(std::u16string(SlotText(h.settings->TagNames[0]))),
            QStringLiteral("item"));
-  QCOMPARE(LogLines(h.log).value(7), QStringLiteral("Manual"));
+  QCOMPARE(LogQLines(h.log).value(7), QStringLiteral("Manual"));
   QVERIFY(!h.window->upload_timer().isActive());
   QTextBrowser* help = HelpWindow();
   QVERIFY(help != nullptr);
   help->close();
 
-  Harness again;
+  WindowHarness again;
   again.data.WriteInventory();
   again.data.WriteSettings([](SettingsBlock& b) { b.HelpShown = kSwitchOn; });
   QCOMPARE(again.Start(), MainWindow::StartResult::kStarted);
@@ -473,7 +425,7 @@ void MainWindowTest::SpecimenPageIsCopiedOnlyWhenMissing() {
   QFETCH(bool, page_there);
   QFETCH(bool, source_there);
   QFETCH(QString, expected);
-  Harness h;
+  WindowHarness h;
   h.data.WriteInventory();
   h.data.WriteSettings([](SettingsBlock& b) { b.HelpShown = kSwitchOn; });
   const std::string page = h.data.paths().SpecimenPagePath;
@@ -490,7 +442,7 @@ void MainWindowTest::SpecimenPageIsCopiedOnlyWhenMissing() {
 }
 
 void MainWindowTest::RefusedStartTouchesNothing() {
-  Harness h;  // no inventory file
+  WindowHarness h;  // no inventory file
   h.data.WriteSettings([](SettingsBlock& b) { b.UploadInterval = 3; });
   testing::WriteFile(h.data.working() + "/inventor.htm", "<p>source</p>");
   QCOMPARE(h.Start(), MainWindow::StartResult::kRefused);
@@ -507,7 +459,7 @@ void MainWindowTest::RefusedStartTouchesNothing() {
 }
 
 void MainWindowTest::BringToFrontRestoresAndActivates() {
-  Harness h;
+  WindowHarness h;
   h.window->showMinimized();
   QVERIFY(QTest::qWaitForWindowExposed(h.window.get()) || h.window->isMinimized());
   h.window->BringToFront();

@@ -1,6 +1,7 @@
 // The program from start to end, in this process and as two real processes:
 // the refused start, a first start with its exit save, and a second start
 // that brings the first copy forward.
+#include <QDeadlineTimer>
 #include <QLocalSocket>
 #include <QMessageBox>
 #include <QProcess>
@@ -8,6 +9,7 @@
 #include <QTextBrowser>
 #include <QtTest>
 
+#include "ui/app/command_ids.h"
 #include "ui/app/help_launcher.h"
 #include "ui/app/instance_guard.h"
 #include "ui/app/main_window.h"
@@ -21,16 +23,18 @@
 namespace ravelin {
 
 using testing::DataFolderFixture;
-using testing::LogLines;
+using testing::LogQLines;
 using testing::ModalAnswerer;
 using testing::ReadFile;
 
 namespace {
 
 // Runs `act` on the main window once it is shown; make it before RunProgram.
+// When no window shows within 30 seconds it ends the event loop, so that the
+// program returns and the test fails instead of hanging.
 class WhenWindowShown {
  public:
-  explicit WhenWindowShown(std::function<void(MainWindow*)> act) : act_(std::move(act)) {
+  explicit WhenWindowShown(std::function<void(MainWindow*)> act) : act_(std::move(act)), deadline_(30000) {
     timer_.setInterval(10);
     QObject::connect(&timer_, &QTimer::timeout, [this] {
       for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -40,12 +44,17 @@ class WhenWindowShown {
           return;
         }
       }
+      if (deadline_.hasExpired()) {
+        timer_.stop();
+        QCoreApplication::quit();
+      }
     });
     timer_.start();
   }
 
  private:
   std::function<void(MainWindow*)> act_;
+  QDeadlineTimer deadline_;
   QTimer timer_;
 };
 
@@ -124,9 +133,9 @@ void ProgramTest::FirstStartShowsHelpOnceAndSavesOnExit() {
   QStringList lines;
   bool help_shown = false;
   WhenWindowShown exit_by_menu([&](MainWindow* window) {
-    lines = LogLines(window->log());
+    lines = LogQLines(window->log());
     help_shown = HelpWindowShown();
-    window->Command(106);
+    window->Command(kCmdExit);
   });
   QCOMPARE(RunProgram({data.app_data(), data.working()}), 0);
   QCOMPARE(lines.size(), 9);

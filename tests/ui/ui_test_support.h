@@ -1,12 +1,10 @@
 #pragma once
 // Helpers of the window tests: a data folder under a temporary per-user
-// folder, and a way to answer the modal dialog a command opens.
-#include <QAbstractButton>
-#include <QApplication>
-#include <QDialog>
+// folder (the window derives its data folder from that one, so the bare data
+// folder of data_folder.h does not serve here), the lines of a session log,
+// and (modal_answerer.h) a way to answer the modal dialog a command opens.
 #include <QString>
-#include <QTimer>
-#include <QWidget>
+#include <QStringList>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -15,8 +13,12 @@
 #include "core/app/paths.h"
 #include "core/log/session_log.h"
 #include "core/settings/settings_block.h"
+#include "core/upload/uploader.h"
+#include "support/log_lines.h"
+#include "support/modal_answerer.h"
 #include "support/record_builder.h"
 #include "support/temp_dir.h"
+#include "ui/app/main_window.h"
 
 namespace ravelin::testing {
 
@@ -61,61 +63,42 @@ class DataFolderFixture {
   Paths paths_;
 };
 
-// The lines of a session log.
-inline QStringList LogLines(const SessionLog& log) {
+// The lines of a session log (LogLines) as Qt texts, which Qt Test prints
+// when a comparison fails.
+inline QStringList LogQLines(const SessionLog& log) {
   QStringList lines;
-  log.VisitLines(0, LOG_MAX_LINES, [&](int, std::u16string_view text) {
-    lines << QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-  });
+  for (const std::string& line : LogLines(log)) lines << QString::fromStdString(line);
   return lines;
 }
 
-// Watches the event loop for the next modal widget and hands it to `answer`,
-// which must close it; a dialog left open is rejected. Make it before the
-// call that opens the dialog.
-class ModalAnswerer {
- public:
-  explicit ModalAnswerer(std::function<void(QWidget*)> answer) : answer_(std::move(answer)) {
-    timer_.setInterval(10);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
-    timer_.start();
+// A window over its own data folder, settings, log and uploader, destroyed in
+// the program's order (window first).
+struct WindowHarness {
+  DataFolderFixture data;
+  SessionLog log;
+  std::unique_ptr<SettingsBlock> settings = std::make_unique<SettingsBlock>();
+  Uploader uploader{log};
+  std::unique_ptr<MainWindow> window = std::make_unique<MainWindow>(*settings, log, uploader);
+
+  ~WindowHarness() {
+    window.reset();
+    uploader.Shutdown(std::chrono::seconds(1));
   }
-
-  bool answered() const { return answered_; }
-  const QString& title() const { return title_; }
-
- private:
-  void Poll() {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr) {
-      if (++polls_ > 3000) timer_.stop();  // none came: the call did not open one
-      return;
-    }
-    timer_.stop();
-    answered_ = true;
-    title_ = modal->windowTitle();
-    answer_(modal);
-    if (auto* dialog = qobject_cast<QDialog*>(modal); dialog != nullptr && dialog->isVisible())
-      dialog->reject();
-  }
-
-  std::function<void(QWidget*)> answer_;
-  QTimer timer_;
-  int polls_ = 0;
-  bool answered_ = false;
-  QString title_;
+  MainWindow::StartResult Start() { return window->Start(data.app_data(), data.working()); }
 };
 
-// Clicks the button of `dialog` whose text, without its mnemonic mark, is
-// `text`; false when there is none.
-inline bool ClickButton(QWidget* dialog, const QString& text) {
-  for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
-    if (QString(button->text()).remove(QLatin1Char('&')) == text) {
-      button->click();
-      return true;
-    }
-  }
-  return false;
+// A harness started over an inventory and a settings file: local-only,
+// help already shown, then changed by `edit`.
+inline std::unique_ptr<WindowHarness> StartedWindow(const std::function<void(SettingsBlock&)>& edit = {}) {
+  auto h = std::make_unique<WindowHarness>();
+  h->data.WriteInventory();
+  h->data.WriteSettings([&](SettingsBlock& b) {
+    b.LocalOnly = kSwitchOn;
+    b.HelpShown = kSwitchOn;
+    if (edit) edit(b);
+  });
+  if (h->Start() != MainWindow::StartResult::kStarted) return nullptr;
+  return h;
 }
 
 }  // namespace ravelin::testing

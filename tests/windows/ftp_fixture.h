@@ -7,6 +7,8 @@
 // stops it when the object goes. The server's folder:
 //   home        the user's login folder, with the subfolder "sub"
 //   received    a copy of each completely received upload: 1, 2, ...
+//   commands    every command the server read, one line each (PASS without
+//               its password)
 //   gate        (gate mode) STOR waits until this file exists
 //   stor-waiting  (gate mode) exists once a STOR is waiting at the gate
 // Its paths are reached through Wine's drive Z:, the machine's root folder.
@@ -20,6 +22,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace ravelin::testing {
 
@@ -29,7 +32,8 @@ class FtpServer {
   static constexpr const char* kUser = "shop";
   static constexpr const char* kPassword = "s3cret pass";
 
-  explicit FtpServer(Mode mode = Mode::kNormal) {
+  // `refuse`: a command the server answers "550 Refused." without doing it.
+  explicit FtpServer(Mode mode = Mode::kNormal, const std::string& refuse = {}) {
     static const bool started = [] {
       WSADATA data;
       return WSAStartup(MAKEWORD(2, 2), &data) == 0;
@@ -50,7 +54,9 @@ class FtpServer {
     freeaddrinfo(found);
     if (control_ == INVALID_SOCKET || connected != 0) throw std::runtime_error("no FTP fixture service");
     const char* modes[] = {"normal", "readonly", "silent", "gate"};
-    const std::string request = std::string("start ") + modes[static_cast<int>(mode)] + "\n";
+    std::string request = std::string("start ") + modes[static_cast<int>(mode)];
+    if (!refuse.empty()) request += " refuse=" + refuse;
+    request += "\n";
     send(control_, request.data(), static_cast<int>(request.size()), 0);
     std::string reply;
     char c;
@@ -81,6 +87,21 @@ class FtpServer {
   int received_count() const {
     int n = 0;
     while (std::filesystem::exists(received(n + 1))) ++n;
+    return n;
+  }
+
+  // The commands the server read so far, as received.
+  std::vector<std::string> Commands() const {
+    std::vector<std::string> lines;
+    std::ifstream in(folder_ + "\\commands");
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  // How many of them start with `command` (a name, or a whole line).
+  std::size_t Count(const std::string& command) const {
+    std::size_t n = 0;
+    for (const std::string& line : Commands())
+      if (line == command || line.starts_with(command + " ")) ++n;
     return n;
   }
 

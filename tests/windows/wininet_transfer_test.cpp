@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -11,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/settings/connection_settings.h"
+#include "core/upload/connection_test.h"
 #include "core/upload/ftp_transfer.h"
 #include "support/log_lines.h"
 #include "support/temp_dir.h"
@@ -231,6 +234,121 @@ TEST(WinInetTransfer, ReplacingTheExportFileDuringTheStore) {
   EXPECT_TRUE(ReadFile(server.home() + "\\inventor.xml") == first);
   EXPECT_EQ(ReadFile(f.data / "inventor.xml"), "second");
   EXPECT_EQ(FolderNames(f.data), (std::vector<std::string>{"inventor.xml"}));
+}
+
+// Without ravelin.conf the data connection is active (PORT); with
+// data_connection = passive WinINet asks for it (PASV).
+TEST(WinInetTransfer, ActiveWithoutSettingsAndPassiveWhenAsked) {
+  FtpServer server;
+  Fixture f(&server);
+  WriteFile(f.data / "inventor.xml", "<document/>");
+  EXPECT_EQ(f.Run(), TransferOutcome::kComplete);
+  EXPECT_EQ(server.Count("PORT"), 1u);
+  EXPECT_EQ(server.Count("PASV") + server.Count("EPSV"), 0u);
+
+  f.job.Options.connection.data_connection = DataConnection::kPassive;
+  EXPECT_EQ(f.Run(), TransferOutcome::kComplete);
+  EXPECT_EQ(server.Count("PORT"), 1u);  // still only the first transfer's
+  EXPECT_EQ(server.Count("PASV") + server.Count("EPSV"), 1u);
+  EXPECT_EQ(ReadFile(server.home() + "\\inventor.xml"), "<document/>");
+}
+
+// publish = rename: the file goes under a temporary name in the same folder
+// and is renamed over the upload file name; a refused rename fails the pass
+// and leaves the previous file on the server.
+TEST(WinInetTransfer, PublishByRename) {
+  FtpServer server;
+  const std::string target = server.home() + "\\sub\\inventor.xml";
+  WriteFile(target, "the previous export");
+  Fixture f(&server);
+  f.job.RemoteDirectory = u"sub";
+  f.job.Options.connection.publish = PublishMode::kRename;
+  const std::string content = BinaryContent(100000);
+  WriteFile(f.data / "inventor.xml", content);
+  EXPECT_EQ(f.Run(), TransferOutcome::kComplete);
+  EXPECT_EQ(LogLines(f.log), (Lines{Stamp(), "Transfer complete.", "  "}));
+  EXPECT_TRUE(ReadFile(target) == content);
+  EXPECT_FALSE(std::filesystem::exists(server.home() + "\\sub\\.inventor.xml.part"));
+  const std::vector<std::string> commands = server.Commands();
+  const auto stor = std::find(commands.begin(), commands.end(), "STOR .inventor.xml.part");
+  ASSERT_NE(stor, commands.end());
+  ASSERT_GE(commands.end() - stor, 3);
+  EXPECT_EQ(stor[1], "RNFR .inventor.xml.part");
+  EXPECT_EQ(stor[2], "RNTO inventor.xml");
+  EXPECT_EQ(server.Count("STOR inventor.xml"), 0u);
+
+  FtpServer refusing(FtpServer::Mode::kNormal, "RNTO");
+  WriteFile(refusing.home() + "\\inventor.xml", "the previous export");
+  Fixture g(&refusing);
+  g.job.Options.connection.publish = PublishMode::kRename;
+  WriteFile(g.data / "inventor.xml", content);
+  EXPECT_EQ(g.Run(), TransferOutcome::kRenameRefused);
+  EXPECT_EQ(LogLines(g.log),
+            (Lines{Stamp(), "The server refused to rename the uploaded file into place", "  "}));
+  EXPECT_EQ(ReadFile(refusing.home() + "\\inventor.xml"), "the previous export");
+}
+
+// skip_unchanged: the same bytes to the same place are not sent again; a
+// changed export goes up again.
+TEST(WinInetTransfer, SkipUnchangedSendsNothingUntilTheExportChanges) {
+  FtpServer server;
+  Fixture f(&server);
+  f.job.Options.connection.skip_unchanged = true;
+  f.job.Options.data_folder = f.data.str();
+  WriteFile(f.data / "inventor.xml", "first");
+  EXPECT_EQ(f.Run(), TransferOutcome::kComplete);
+  const std::size_t logins = server.Count("USER");
+  EXPECT_EQ(f.Run(), TransferOutcome::kUnchanged);
+  EXPECT_EQ(server.Count("STOR"), 1u);
+  EXPECT_EQ(server.Count("USER"), logins);  // not even connected
+  EXPECT_EQ(LogLines(f.log).back(), "  ");
+  EXPECT_EQ(LogLines(f.log)[4], "Export file unchanged since the last upload: nothing sent.");
+
+  WriteFile(f.data / "inventor.xml", "second");
+  EXPECT_EQ(f.Run(), TransferOutcome::kComplete);
+  EXPECT_EQ(server.Count("STOR"), 2u);
+  EXPECT_EQ(ReadFile(server.home() + "\\inventor.xml"), "second");
+}
+
+// WinINet has neither FTPS nor SFTP: asked for, they fail at once and nothing
+// reaches the server.
+TEST(WinInetTransfer, FtpsAndSftpFailAtOnce) {
+  FtpServer server;
+  for (const Protocol protocol : {Protocol::kFtps, Protocol::kFtpsImplicit, Protocol::kSftp}) {
+    Fixture f(&server);
+    f.job.Options.connection.protocol = protocol;
+    WriteFile(f.data / "inventor.xml", "x");
+    EXPECT_EQ(f.Run(), TransferOutcome::kProtocolUnavailable);
+    EXPECT_EQ(
+        LogLines(f.log),
+        (Lines{
+            Stamp(),
+            "FTPS and SFTP are not available on Windows (set protocol = ftp in ravelin.conf): nothing sent",
+            "  "}));
+  }
+  EXPECT_TRUE(server.Commands().empty());
+}
+
+TEST(WinInetTransfer, TestConnectionLogsInAndChangesDirectoryOnly) {
+  FtpServer server;
+  Fixture f(&server);
+  f.job.RemoteDirectory = u"sub";
+  const TransferTimeouts timeouts = kShort;
+  ConnectionCheck check = TestConnection(f.job, timeouts, nullptr);
+  EXPECT_TRUE(check.ok);
+  EXPECT_EQ(check.text, "Connected and logged in; the remote directory is there.");
+  EXPECT_EQ(server.Count("STOR") + server.Count("LIST") + server.Count("NLST"), 0u);
+  EXPECT_EQ(server.Count("CWD sub"), 1u);
+
+  f.job.RemoteDirectory = u"nope";
+  check = TestConnection(f.job, timeouts, nullptr);
+  EXPECT_FALSE(check.ok);
+  EXPECT_EQ(check.text, "Logged in, but the remote directory nope could not be set (error 12003).");
+
+  f.job.FtpPassword = u"wrong";
+  check = TestConnection(f.job, timeouts, nullptr);
+  EXPECT_FALSE(check.ok);
+  EXPECT_EQ(check.text, "Could not connect or log in: user name or password refused (error 12015).");
 }
 
 }  // namespace

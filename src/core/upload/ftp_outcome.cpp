@@ -6,7 +6,6 @@
 #include <curl/curl.h>
 
 #include "core/common/utf.h"
-#include "core/log/session_log.h"
 
 // Error numbers in the log, chosen so that each one can be explained to the
 // user from a fixed table (the help's messages page):
@@ -40,12 +39,6 @@ namespace {
 constexpr long kCwdRefusedReply = 501;     // "syntax error in parameters"
 constexpr long kServiceClosedReply = 421;  // "service not available, closing control connection"
 
-std::u16string WithNumber(std::u16string_view message, long number) {
-  std::u16string line(message);
-  line += Utf8ToUtf16(std::to_string(static_cast<std::int32_t>(number)));
-  return line;
-}
-
 // The number of a failed connection, login or directory change: by what
 // happened rather than by libcurl's result alone, which reports a 421 reply as
 // a timeout, and a reply that made no sense as a reply that never came.
@@ -58,45 +51,49 @@ long FailureNumber(const ExchangeResult& result) {
 
 }  // namespace
 
-Verdict ClassifyOutcome(const ExchangeResult& result, bool store, bool directory_withheld) {
+Verdict ClassifyOutcome(const ExchangeResult& result, bool store, bool directory_withheld,
+                        const ConnectionSettings& connection) {
   const bool ok = result.curl_result == CURLE_OK;
-  if (!ok && result.step == Step::kConnect) return {TransferOutcome::kConnectFailed, FailureNumber(result)};
+  const bool tls = connection.protocol == Protocol::kFtps || connection.protocol == Protocol::kFtpsImplicit;
+  const bool sftp = connection.protocol == Protocol::kSftp;
+  if (!ok && result.step == Step::kConnect) {
+    // The secure connection's own refusals, each with its own record; none of
+    // them lets the login through, so nothing was sent.
+    if (result.stop == StopReason::kNone && tls) {
+      switch (result.curl_result) {
+        case CURLE_USE_SSL_FAILED:
+          return {TransferOutcome::kTlsRefused};
+        case CURLE_SSL_CONNECT_ERROR:
+          return {TransferOutcome::kTlsFailed};
+        case CURLE_PEER_FAILED_VERIFICATION:
+          return {TransferOutcome::kCertificateRefused};
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+          return {TransferOutcome::kPinMismatch};
+        default:
+          break;
+      }
+    }
+    if (result.stop == StopReason::kNone && sftp && result.curl_result == CURLE_PEER_FAILED_VERIFICATION)
+      return {TransferOutcome::kHostKeyChanged};
+    return {TransferOutcome::kConnectFailed, FailureNumber(result)};
+  }
   if (directory_withheld)
     return {TransferOutcome::kDirectoryFailed, ok ? kCwdRefusedReply : FailureNumber(result)};
-  if (!ok && result.step == Step::kDirectory)
+  // SFTP has no directory change of its own: a folder that is not there shows
+  // when the file in it is opened (78), or when its existence is asked (21).
+  // Any other failure there is one of the store.
+  const bool sftp_folder_missing =
+      result.curl_result == CURLE_REMOTE_FILE_NOT_FOUND || result.curl_result == CURLE_QUOTE_ERROR;
+  if (!ok && result.step == Step::kDirectory && (!sftp || sftp_folder_missing))
     return {TransferOutcome::kDirectoryFailed,
             result.directory_reply >= 400 ? result.directory_reply : FailureNumber(result)};
   if (ok && store) return {TransferOutcome::kComplete};
+  // The rename commands run after the store: a refusal of one of them is the
+  // only way to a quote error there.
+  if (store && connection.publish == PublishMode::kRename && result.stop == StopReason::kNone &&
+      result.curl_result == CURLE_QUOTE_ERROR)
+    return {TransferOutcome::kRenameRefused};
   return {TransferOutcome::kFailed};
-}
-
-void LogVerdict(SessionLog& log, const Verdict& verdict, std::u16string_view directory) {
-  switch (verdict.outcome) {
-    case TransferOutcome::kSessionFailed:
-      log.LogTransferEntry(WithNumber(u"InternetOpen error ", verdict.number));
-      break;
-    case TransferOutcome::kNoServer:
-      log.LogTransferEntry(u"Please specify the FTP server in the configuration.");
-      break;
-    case TransferOutcome::kConnectFailed:
-      log.LogTransferEntry(WithNumber(u"Internet ftp connect error ", verdict.number));
-      break;
-    case TransferOutcome::kDirectoryFailed: {
-      // The one record without a time-stamp line.
-      std::u16string line = u"Unable to set directory to ";
-      line += directory;
-      log.AppendLogLine(line);  // dropped whole when 200 units or longer
-      log.AppendLogLine(WithNumber(u"Reported error ", verdict.number));
-      log.AppendLogLine(kTransferRecordEnd);
-      break;
-    }
-    case TransferOutcome::kComplete:
-      log.LogTransferEntry(u"Transfer complete.");
-      break;
-    case TransferOutcome::kFailed:
-      log.LogTransferEntry(u"Transfer failed.");
-      break;
-  }
 }
 
 }  // namespace ravelin

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "core/common/sha256.h"
 #include "core/upload/ftp_transfer.h"
 
 // The exchange, in protocol terms: one control connection to the server (port
@@ -12,6 +13,13 @@
 // "CWD <RemoteDirectory>" exactly as typed when one is set, TYPE I, a PORT
 // command for an active-mode data connection on IPv4, and STOR of the upload
 // file name, which replaces a remote file of that name.
+//
+// The connection settings change it: FTPS sends AUTH TLS first and protects
+// the data connection (PROT P), or speaks TLS from the first byte (implicit,
+// port 990); passive mode asks for the data connection with EPSV, then PASV;
+// publishing by rename stores under a temporary name and renames it with
+// RNFR/RNTO. SFTP logs in over SSH (port 22) and opens the file by its path:
+// the directory relative to the login folder unless it starts with "/".
 
 namespace ravelin {
 
@@ -53,32 +61,91 @@ bool SplitServer(const std::string& server, std::string& host, std::string& port
   return true;
 }
 
-// Builds ftp://host[:port]/<escaped name>. The name is escaped whole, so "/",
-// "..", "?" or "#" in it can never change the path, and a host text that is
-// no host name is refused. Without a name the path is "/".
-bool SetUrl(CURL* easy, CURLU* url, const FtpRequest& request, const std::string* file_name) {
-  const char* scheme = nullptr;
-  switch (request.options.protocol) {
-    case TransferProtocol::kFtp:
-      scheme = "ftp";
+const char* Scheme(Protocol protocol) {
+  switch (protocol) {
+    case Protocol::kFtpsImplicit:
+      return "ftps";
+    case Protocol::kSftp:
+      return "sftp";
+    case Protocol::kFtp:
+    case Protocol::kFtps:  // AUTH TLS on an ftp:// connection
       break;
   }
+  return "ftp";
+}
+
+// `text` escaped whole for a URL path: "/", "..", "?" or "#" in it never
+// change the path.
+bool AppendEscaped(CURL* easy, const std::string& text, std::string& path) {
+  char* escaped = curl_easy_escape(easy, text.data(), static_cast<int>(text.size()));
+  if (escaped == nullptr) return false;
+  path += escaped;
+  curl_free(escaped);
+  return true;
+}
+
+// The SFTP folder as a URL path: "/~/" (the login folder) and the directory
+// relative to it, or the directory itself when it starts with "/". Each of its
+// parts is escaped on its own, so only its own slashes separate folders.
+bool SftpFolderPath(CURL* easy, std::string directory, std::string& path) {
+  while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
+  const bool absolute = !directory.empty() && directory.front() == '/';
+  path = absolute ? "/" : "/~/";
+  std::size_t at = absolute ? 1 : 0;
+  while (at < directory.size()) {
+    const auto slash = directory.find('/', at);
+    const std::string part = directory.substr(at, slash == std::string::npos ? slash : slash - at);
+    if (!AppendEscaped(easy, part, path)) return false;
+    if (slash == std::string::npos) break;
+    path += '/';
+    at = slash + 1;
+  }
+  if (path.back() != '/') path += '/';
+  return true;
+}
+
+// Builds <scheme>://host[:port]/<path> and allows libcurl that one protocol.
+// For FTP the path is the escaped file name (the directory is changed with
+// CWD); for SFTP it is the folder and the file name. Without a name the path
+// is the folder. A host text that is no host name is refused.
+bool SetUrl(CURL* easy, CURLU* url, const FtpRequest& request, const std::string* file_name) {
+  const Protocol protocol = request.options.connection.protocol;
+  const char* scheme = Scheme(protocol);
   const std::string& server = request.server;
   std::string host, port;
   if (!SplitServer(server, host, port)) return false;
   std::string path = "/";
-  if (file_name != nullptr) {
-    char* escaped = curl_easy_escape(easy, file_name->data(), static_cast<int>(file_name->size()));
-    if (escaped == nullptr) return false;
-    path += escaped;
-    curl_free(escaped);
-  }
+  if (protocol == Protocol::kSftp && !SftpFolderPath(easy, request.directory, path)) return false;
+  if (file_name != nullptr && !AppendEscaped(easy, *file_name, path)) return false;
   return curl_url_set(url, CURLUPART_SCHEME, scheme, 0) == CURLUE_OK &&
          curl_url_set(url, CURLUPART_HOST, host.c_str(), 0) == CURLUE_OK &&
          (port.empty() || curl_url_set(url, CURLUPART_PORT, port.c_str(), 0) == CURLUE_OK) &&
          curl_url_set(url, CURLUPART_PATH, path.c_str(), 0) == CURLUE_OK &&
          curl_easy_setopt(easy, CURLOPT_CURLU, url) == CURLE_OK &&
          curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, scheme) == CURLE_OK;
+}
+
+// A path in an SFTP quote command: in double quotes, so blanks stay in it.
+std::string QuotedSftpPath(const std::string& directory, const std::string& name) {
+  std::string path = directory;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += name;
+  if (path.empty()) path = ".";
+  std::string quoted = "\"";
+  for (const char c : path) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  quoted += '"';
+  return quoted;
+}
+
+bool Append(curl_slist*& list, const std::string& line) {
+  curl_slist* longer = curl_slist_append(list, line.c_str());
+  if (longer == nullptr) return false;
+  list = longer;
+  return true;
 }
 
 void SetLogin(CURL* easy, const FtpRequest& request) {
@@ -100,12 +167,20 @@ bool SetDirectory(CURL* easy, const std::string& directory, curl_slist*& quote) 
 // The file goes as it is (TYPE I). Active mode: the server connects back to
 // the address of the control connection's local end, announced with PORT;
 // OnSocketOptions takes that connection only from the server's address.
-void SetDataConnection(CURL* easy, const TransferOptions& options) {
+// Passive mode: we connect to the server, at the address of the control
+// connection (the one in its reply is not used), after EPSV or, where the
+// server does not know it, PASV.
+void SetDataConnection(CURL* easy, const ConnectionSettings& connection) {
   curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, 0L);
-  switch (options.data_connection) {
+  switch (connection.EffectiveDataConnection()) {
     case DataConnection::kActive:
       curl_easy_setopt(easy, CURLOPT_FTPPORT, "-");
       curl_easy_setopt(easy, CURLOPT_FTP_USE_EPRT, 0L);
+      break;
+    case DataConnection::kPassive:
+      curl_easy_setopt(easy, CURLOPT_FTPPORT, nullptr);
+      curl_easy_setopt(easy, CURLOPT_FTP_USE_EPSV, 1L);
+      curl_easy_setopt(easy, CURLOPT_FTP_SKIP_PASV_IP, 1L);
       break;
   }
 }
@@ -139,6 +214,12 @@ CURLcode StopCode(StopReason reason) {
 
 }  // namespace
 
+bool ActiveTlsUnsupported(const ConnectionSettings& connection) {
+  const bool tls = connection.protocol == Protocol::kFtps || connection.protocol == Protocol::kFtpsImplicit;
+  return tls && connection.EffectiveDataConnection() == DataConnection::kActive &&
+         curl_version_info(CURLVERSION_NOW)->version_num < 0x075900;
+}
+
 FtpSession::FtpSession(const TransferTimeouts& timeouts, TransferAbort* abort)
     : timeouts_(timeouts), abort_(abort) {
   EnsureCurlReady();
@@ -150,18 +231,30 @@ FtpSession::~FtpSession() {
   if (easy_ != nullptr) curl_easy_cleanup(easy_);
   if (url_ != nullptr) curl_url_cleanup(url_);
   curl_slist_free_all(quote_);
+  curl_slist_free_all(postquote_);
 }
 
 Preparation FtpSession::Prepare(const FtpRequest& request) {
   if (!ready()) return Preparation::kNoSession;
+  const ConnectionSettings& connection = request.options.connection;
+  protocol_ = connection.protocol;
+  has_directory_ = !request.directory.empty();
   const bool store = request.local_file != nullptr;
-  if (!SetUrl(easy_, url_, request, store ? &request.remote_name : nullptr)) return Preparation::kBadServer;
+  const bool rename = store && connection.publish == PublishMode::kRename;
+  const std::string stored_name = rename ? TemporaryRemoteName(request.remote_name) : request.remote_name;
+  if (!SetUrl(easy_, url_, request, store ? &stored_name : nullptr)) return Preparation::kBadServer;
   SetLogin(easy_, request);
-  if (!SetDirectory(easy_, request.directory, quote_)) return Preparation::kNoSession;
-  SetDataConnection(easy_, request.options);
+  if (protocol_ == Protocol::kSftp) {
+    if (!SetSftpPaths(request, store)) return Preparation::kNoSession;
+  } else {
+    if (!SetDirectory(easy_, request.directory, quote_)) return Preparation::kNoSession;
+    SetDataConnection(easy_, connection);
+  }
+  if (rename && !SetRename(request)) return Preparation::kNoSession;
+  SetSecurity(request);
   SetTimeouts(easy_, timeouts_);
   SetCallbacks();
-  follower_ = ExchangeFollower(!request.directory.empty());
+  follower_ = ExchangeFollower(has_directory_);
   if (store) {
     local_file_ = request.local_file;
     curl_easy_setopt(easy_, CURLOPT_UPLOAD, 1L);
@@ -175,6 +268,73 @@ Preparation FtpSession::Prepare(const FtpRequest& request) {
     curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L);
   }
   return Preparation::kReady;
+}
+
+bool FtpSession::SetSftpPaths(const FtpRequest& request, bool store) {
+  // The folder is part of the file's path. Without a file to store, its
+  // existence is asked (statvfs): nothing is listed or written.
+  if (store || request.directory.empty()) return true;
+  return Append(quote_, "statvfs " + QuotedSftpPath(request.directory, "")) &&
+         curl_easy_setopt(easy_, CURLOPT_QUOTE, quote_) == CURLE_OK;
+}
+
+bool FtpSession::SetRename(const FtpRequest& request) {
+  const std::string temporary = TemporaryRemoteName(request.remote_name);
+  if (protocol_ == Protocol::kSftp) {
+    // An SFTP rename never replaces a file (OpenSSH refuses), so the old file
+    // is removed just before; a missing one is no failure ("*").
+    if (!Append(postquote_, "*rm " + QuotedSftpPath(request.directory, request.remote_name)) ||
+        !Append(postquote_, "rename " + QuotedSftpPath(request.directory, temporary) + " " +
+                                QuotedSftpPath(request.directory, request.remote_name)))
+      return false;
+  } else if (!Append(postquote_, "RNFR " + temporary) || !Append(postquote_, "RNTO " + request.remote_name)) {
+    return false;
+  }
+  return curl_easy_setopt(easy_, CURLOPT_POSTQUOTE, postquote_) == CURLE_OK;
+}
+
+void FtpSession::SetSecurity(const FtpRequest& request) {
+  const ConnectionSettings& c = request.options.connection;
+  switch (c.protocol) {
+    case Protocol::kFtp:
+      break;
+    case Protocol::kFtps:
+    case Protocol::kFtpsImplicit:
+      // Control and data connections in TLS, or no exchange at all.
+      curl_easy_setopt(easy_, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+      curl_easy_setopt(easy_, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
+      curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, c.tls_verify ? 1L : 0L);
+      curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, c.tls_verify ? 2L : 0L);
+      // A pin is checked whatever tls_verify says.
+      if (!c.tls_pinned_key.empty())
+        curl_easy_setopt(easy_, CURLOPT_PINNEDPUBLICKEY, c.tls_pinned_key.c_str());
+      break;
+    case Protocol::kSftp:
+      curl_easy_setopt(easy_, CURLOPT_SSH_AUTH_TYPES,
+                       static_cast<long>(CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD));
+      // The host key is checked before the password is sent: against the
+      // recorded fingerprint, or, on first use, taken and recorded afterwards.
+      if (!c.ssh_host_key_sha256.empty()) {
+        curl_easy_setopt(easy_, CURLOPT_SSH_HOST_PUBLIC_KEY_SHA256, c.ssh_host_key_sha256.c_str());
+      } else {
+        curl_easy_setopt(easy_, CURLOPT_SSH_HOSTKEYFUNCTION, OnHostKey);
+        curl_easy_setopt(easy_, CURLOPT_SSH_HOSTKEYDATA, this);
+      }
+      break;
+  }
+}
+
+int FtpSession::OnHostKey(void* context, int, const char* key, std::size_t length) {
+  auto& self = *static_cast<FtpSession*>(context);
+  const Sha256::Digest digest = Sha256::Of(std::string_view(key, length));
+  self.first_use_host_key_ = Base64(digest.data(), digest.size(), /*pad=*/false);
+  return CURLKHMATCH_OK;
+}
+
+Step FtpSession::SftpStep() const {
+  if (!logged_in_) return Step::kConnect;
+  if (!file_opened_ && has_directory_) return Step::kDirectory;
+  return Step::kStore;
 }
 
 void FtpSession::SetCallbacks() {
@@ -204,11 +364,24 @@ int FtpSession::OnDebug(CURL*, curl_infotype type, char* data, std::size_t size,
       self.quit_end_ = Clock::now() + std::min<Clock::duration>(kQuitWait, self.timeouts_.reply);
   }
   if (type == CURLINFO_HEADER_IN) self.follower_.OnReplyLine(text);
+  // SFTP has no control connection to follow; libcurl says when the login
+  // went through.
+  if (type == CURLINFO_TEXT && self.protocol_ == Protocol::kSftp &&
+      text.starts_with("Authentication complete"))
+    self.logged_in_ = true;
   return 0;
 }
 
 std::size_t FtpSession::OnRead(char* buffer, std::size_t size, std::size_t count, void* context) {
   auto& self = *static_cast<FtpSession*>(context);
+  if (self.protocol_ == Protocol::kSftp && !self.file_opened_) {
+    // The remote file is open: from here the data moves on the one SSH
+    // connection, which the stall rule watches.
+    self.file_opened_ = true;
+    self.data_fd_ = self.control_fd_;
+    self.data_opened_ = true;
+    self.last_progress_ = Clock::now();
+  }
   bool failed = false;
   const std::size_t n = platform::ReadFully(*self.local_file_, buffer, size * count, &failed);
   if (failed) return CURL_READFUNC_ABORT;
@@ -223,6 +396,9 @@ std::size_t FtpSession::OnRead(char* buffer, std::size_t size, std::size_t count
     return CURL_READFUNC_PAUSE;
   }
   self.data_fd_ = -1;  // libcurl closes it now
+  // SFTP waits for the server's answers to close and rename without a reply
+  // timeout of libcurl's own.
+  if (self.protocol_ == Protocol::kSftp) self.final_end_ = Clock::now() + self.timeouts_.reply;
   return 0;
 }
 
@@ -242,6 +418,16 @@ int FtpSession::OnCloseSocket(void* context, curl_socket_t socket) {
 // connection (CURLSOCKTYPE_ACCEPT).
 int FtpSession::OnSocketOptions(void* context, curl_socket_t socket, curlsocktype purpose) {
   auto& self = *static_cast<FtpSession*>(context);
+  if (purpose == CURLSOCKTYPE_IPCXN) {
+    if (self.control_fd_ < 0) {
+      self.control_fd_ = socket;
+    } else if (self.protocol_ != Protocol::kSftp) {
+      // Passive mode: the connection we open for the data.
+      self.data_fd_ = socket;
+      self.data_opened_ = true;
+      self.last_progress_ = Clock::now();
+    }
+  }
   if (purpose == CURLSOCKTYPE_ACCEPT) {
     // Whoever reaches the announced port first is accepted; only the server
     // itself may have the file. A refusal fails the store.
@@ -281,6 +467,7 @@ void FtpSession::StopFor(StopReason reason) {
 void FtpSession::CheckDeadlines(Clock::time_point now) {
   if (abort_ != nullptr && abort_->requested()) StopFor(StopReason::kAborted);
   if (!data_opened_ && now >= exchange_end_) StopFor(StopReason::kTimedOut);
+  if (final_end_ != Clock::time_point() && now >= final_end_) StopFor(StopReason::kTimedOut);
 }
 
 void FtpSession::WatchData(Clock::time_point now) {
@@ -359,7 +546,7 @@ ExchangeResult FtpSession::Run() {
   }
   return {result,
           stop_reason,
-          follower_.step(),
+          protocol_ == Protocol::kSftp ? SftpStep() : follower_.step(),
           follower_.directory_reply(),
           follower_.service_closed(),
           follower_.nonsense_pending()};

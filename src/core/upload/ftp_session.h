@@ -1,6 +1,6 @@
 #pragma once
-// One exchange with an FTP server through libcurl: the handle prepared from a
-// request, then run to its end on the calling thread.
+// One exchange with an FTP, FTPS or SFTP server through libcurl: the handle
+// prepared from a request, then run to its end on the calling thread.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -31,6 +31,11 @@ struct FtpRequest {
   TransferOptions options;
 };
 
+// True when `connection` asks for active-mode FTPS and this libcurl cannot do
+// it: before 7.89 it does not put the data connection that the server opens
+// to us into TLS, so the store fails or hangs.
+bool ActiveTlsUnsupported(const ConnectionSettings& connection);
+
 enum class Preparation {
   kReady,
   kNoSession,  // the handle or its parts could not be made
@@ -51,6 +56,12 @@ class FtpSession {
   // or a requested abort.
   ExchangeResult Run();
 
+  // SFTP: the server's host-key fingerprint (base64 SHA-256, as OpenSSH
+  // prints it after "SHA256:") when it was taken on first use; else empty.
+  const std::string& first_use_host_key() const { return first_use_host_key_; }
+  // SFTP: the server accepted the login.
+  bool logged_in() const { return logged_in_; }
+
  private:
   using Clock = std::chrono::steady_clock;
 
@@ -61,6 +72,13 @@ class FtpSession {
   static int OnSocketOptions(void* context, curl_socket_t socket, curlsocktype purpose);
   static int OnProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
   static void OnAbort(void* context);
+  static int OnHostKey(void* context, int type, const char* key, std::size_t length);
+
+  void SetSecurity(const FtpRequest& request);
+  bool SetSftpPaths(const FtpRequest& request, bool store);
+  bool SetRename(const FtpRequest& request);
+  // SFTP: the step under way, which the control connection does not show.
+  Step SftpStep() const;
 
   void SetCallbacks();
   // Ends the exchange for `reason` unless it already ends for another one.
@@ -78,6 +96,13 @@ class FtpSession {
   CURLU* url_ = nullptr;
   CURLM* multi_ = nullptr;
   curl_slist* quote_ = nullptr;
+  curl_slist* postquote_ = nullptr;
+  Protocol protocol_ = Protocol::kFtp;
+  bool has_directory_ = false;
+  bool logged_in_ = false;    // SFTP: the login went through
+  bool file_opened_ = false;  // SFTP: the remote file is open, the data moves
+  std::string first_use_host_key_;
+  int control_fd_ = -1;  // the first connection; with passive FTP the next is the data connection
   ExchangeFollower follower_{false};
   SocketRegistry sockets_;
   std::atomic<StopReason> stop_{StopReason::kNone};
@@ -85,6 +110,7 @@ class FtpSession {
 
   Clock::time_point exchange_end_;  // the data must move by then
   Clock::time_point quit_end_;      // the wait for the reply to QUIT ends then
+  Clock::time_point final_end_;     // SFTP: the answers after the data must come by then
 
   // The data connection. libcurl holds the accepted socket open from its
   // accept until the exchange ends or the file is at its end, and the socket

@@ -5,76 +5,31 @@
 #include <curl/curl.h>
 
 #include "core/common/utf.h"
+#include "core/log/session_log.h"
 #include "core/platform/file.h"
 #include "core/upload/ftp_outcome.h"
 #include "core/upload/ftp_session.h"
+#include "core/upload/transfer_steps.h"
+#include "core/upload/upload_record.h"
 
 namespace ravelin {
 
-TransferJob MakeTransferJob(const SettingsBlock& settings, const Paths& paths) {
-  TransferJob job;
-  job.FtpServer = SlotText(settings.FtpServer);
-  job.FtpUserName = SlotText(settings.FtpUserName);
-  job.FtpPassword = SlotText(settings.FtpPassword);
-  job.RemoteDirectory = SlotText(settings.RemoteDirectory);
-  job.UploadFileName = SlotText(settings.UploadFileName);
-  job.ExportPath = ExportFilePath(paths.DataFolder, settings);
-  return job;
-}
-
-void TransferAbort::Request() {
-  requested_.store(true, std::memory_order_release);
-  std::lock_guard lock(mutex_);
-  if (wake_ != nullptr) wake_(context_);
-}
-
-void TransferAbort::Attach(void (*wake)(void*), void* context) {
-  std::lock_guard lock(mutex_);
-  wake_ = wake;
-  context_ = context;
-}
-
-void TransferAbort::Detach() {
-  std::lock_guard lock(mutex_);
-  wake_ = nullptr;
-  context_ = nullptr;
-}
-
-namespace {
-
-bool HasLineBreak(std::u16string_view text) {
-  return text.find_first_of(u"\r\n") != std::u16string_view::npos;
-}
-
-// The export file, opened once when the transfer starts: a pass that replaces
-// it meanwhile (by rename) leaves this transfer sending the complete older
-// file. Anything but a regular file counts as missing (a FIFO is not waited
-// for), and so does a name with a line break, which would end the STOR
-// command early.
 platform::File OpenExportFile(const TransferJob& job) {
   if (HasLineBreak(job.UploadFileName)) return {};
   return platform::OpenRegularFileForReading(job.ExportPath);
 }
 
-}  // namespace
-
-namespace {
-
-// The checks made before any connection; each failure has its record.
 std::optional<Verdict> CheckJob(const TransferJob& job) {
   if (job.FtpServer.empty()) return Verdict{TransferOutcome::kNoServer};
   // A line break in a text sent on the control connection would end the
   // command early and let the rest of the text run as a command of its own.
   if (HasLineBreak(job.FtpUserName) || HasLineBreak(job.FtpPassword))
     return Verdict{TransferOutcome::kConnectFailed, CURLE_LOGIN_DENIED};
+  if (ActiveTlsUnsupported(job.Options.connection)) return Verdict{TransferOutcome::kActiveTlsUnavailable};
   return std::nullopt;
 }
 
-// The job in the protocol's texts. Without a file to send or
-// with a directory that must not be sent the exchange stops after the login
-// and the directory change: no STOR is sent, so the remote file is never
-// replaced by an empty or partial one.
-FtpRequest MakeRequest(const TransferJob& job, const platform::File& file, bool directory_withheld) {
+FtpRequest MakeRequest(const TransferJob& job, const platform::File* file, bool directory_withheld) {
   FtpRequest request;
   request.server = Utf16ToUtf8(job.FtpServer);
   request.user = Utf16ToUtf8(job.FtpUserName);
@@ -82,7 +37,7 @@ FtpRequest MakeRequest(const TransferJob& job, const platform::File& file, bool 
   if (!directory_withheld) request.directory = Utf16ToUtf8(job.RemoteDirectory);
   request.remote_name = Utf16ToUtf8(job.UploadFileName);
   request.options = job.Options;
-  if (!directory_withheld && file.is_open()) request.local_file = &file;
+  if (!directory_withheld && file != nullptr && file->is_open()) request.local_file = file;
   return request;
 }
 
@@ -90,6 +45,20 @@ Verdict PreparationFailure(Preparation preparation) {
   return preparation == Preparation::kBadServer
              ? Verdict{TransferOutcome::kConnectFailed, CURLE_COULDNT_RESOLVE_HOST}
              : Verdict{TransferOutcome::kSessionFailed, CURLE_FAILED_INIT};
+}
+
+namespace {
+
+// Trust on first use: the fingerprint of the first SFTP server that accepted
+// the login goes into ravelin.conf; from then on another key is refused.
+void RecordHostKey(const TransferJob& job, const FtpSession& session, SessionLog& log) {
+  const std::string& fingerprint = session.first_use_host_key();
+  if (fingerprint.empty() || !session.logged_in() || job.Options.data_folder.empty()) return;
+  if (RecordSshHostKey(JoinPath(job.Options.data_folder, kConnectionFileName), fingerprint)) {
+    log.LogTransferEntry(Utf8ToUtf16("SFTP host key recorded: SHA256:" + fingerprint));
+  } else {
+    log.LogTransferEntry(u"Unable to record the SFTP host key in ravelin.conf");
+  }
 }
 
 }  // namespace
@@ -106,10 +75,34 @@ TransferOutcome FtpTransfer(const TransferJob& job, SessionLog& log, const Trans
 
   const platform::File file = OpenExportFile(job);
   const bool directory_withheld = HasLineBreak(job.RemoteDirectory);
-  const FtpRequest request = MakeRequest(job, file, directory_withheld);
+  const FtpRequest request = MakeRequest(job, &file, directory_withheld);
+  const bool store = request.local_file != nullptr;
+
+  // skip_unchanged: the same bytes as the last upload to the same place are
+  // not sent again. The record goes before anything is sent and comes back
+  // only when the server has the whole file, so a failed upload is never
+  // taken for the file the server holds.
+  const ConnectionSettings& connection = job.Options.connection;
+  std::optional<UploadRecord> fingerprint;
+  const bool keep_record = connection.skip_unchanged && store && !job.Options.data_folder.empty();
+  if (keep_record) {
+    fingerprint = FingerprintOpenFile(file);
+    if (fingerprint) {
+      fingerprint->target = UploadTarget(job);
+      if (ReadUploadRecord(job.Options.data_folder) == fingerprint)
+        return finish({TransferOutcome::kUnchanged});
+    }
+    ForgetUploadRecord(job.Options.data_folder);
+  }
+
   if (const Preparation p = session.Prepare(request); p != Preparation::kReady)
     return finish(PreparationFailure(p));
-  return finish(ClassifyOutcome(session.Run(), request.local_file != nullptr, directory_withheld));
+  const ExchangeResult result = session.Run();
+  RecordHostKey(job, session, log);
+  const TransferOutcome outcome = finish(ClassifyOutcome(result, store, directory_withheld, connection));
+  if (outcome == TransferOutcome::kComplete && keep_record && fingerprint)
+    WriteUploadRecord(job.Options.data_folder, *fingerprint);
+  return outcome;
 }
 
 }  // namespace ravelin

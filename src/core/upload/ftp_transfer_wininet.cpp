@@ -1,8 +1,12 @@
 // The FTP transfer on Windows, through WinINet: one session opened under the
 // agent name "RAVL" with the system's proxy settings, one FTP connection (port
 // 21 unless FtpServer says "host:port") with the stored user name and
-// password, "CWD <RemoteDirectory>" when one is set, then TYPE I, PORT (active
-// mode) and STOR of the upload file name.
+// password, "CWD <RemoteDirectory>" when one is set, then TYPE I, the data
+// connection (PORT in active mode, PASV with data_connection = passive in
+// ravelin.conf) and STOR of the upload file name; with publish = rename the
+// file is stored under a temporary name and renamed over the upload file name
+// (RNFR/RNTO). WinINet speaks neither FTPS nor SFTP: those protocols fail at
+// once, before anything is sent.
 //
 // Error numbers in the log are WinINet's (GetLastError), as Windows reports
 // them:
@@ -12,13 +16,15 @@
 //                                    server did not answer in time, 12015 user
 //                                    name or password refused (12013/12014 on
 //                                    some systems), 12003 the server refused
-//                                    with a reply of its own, 87 a user name or
-//                                    password holding a line break (never sent)
-//                                    or a server text that is no host name.
+//                                    with a reply of its own, 12017 the transfer
+//                                    was stopped, 87 a user name or password
+//                                    holding a line break (never sent) or a
+//                                    server text that is no host name.
 //   "Reported error %ld"             12003 the server refused the directory (no
 //                                    such directory or no access), 12002 it did
-//                                    not answer in time, 87 a directory text
-//                                    holding a line break (never sent).
+//                                    not answer in time, 12017 stopped, 87 a
+//                                    directory text holding a line break (never
+//                                    sent).
 //
 // WinINet has no timeouts of its own that hold for every step of an FTP
 // exchange, and it reports no progress while FtpPutFileW sends: a watchdog
@@ -26,7 +32,8 @@
 // the blocked WinINet call. The budget of the store grows with the size of the
 // file (at the slowest rate a working server is expected to take), so a slow
 // but steady server succeeds and a server that stops taking data is given up
-// after that budget.
+// after that budget. Nor does WinINet tell which address the data connection
+// of active mode came from.
 #include <windows.h>
 #include <wininet.h>
 
@@ -36,79 +43,31 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "core/common/utf.h"
 #include "core/log/session_log.h"
+#include "core/platform/file.h"
 #include "core/platform/process.h"
 #include "core/platform/temporary_names.h"
+#include "core/settings/connection_settings.h"
+#include "core/upload/connection_test.h"
 #include "core/upload/ftp_transfer.h"
+#include "core/upload/transfer_log.h"
+#include "core/upload/upload_record.h"
 
 namespace ravelin {
 
-TransferJob MakeTransferJob(const SettingsBlock& settings, const Paths& paths) {
-  TransferJob job;
-  job.FtpServer = SlotText(settings.FtpServer);
-  job.FtpUserName = SlotText(settings.FtpUserName);
-  job.FtpPassword = SlotText(settings.FtpPassword);
-  job.RemoteDirectory = SlotText(settings.RemoteDirectory);
-  job.UploadFileName = SlotText(settings.UploadFileName);
-  job.ExportPath = ExportFilePath(paths.DataFolder, settings);
-  return job;
-}
-
-void TransferAbort::Request() {
-  requested_.store(true, std::memory_order_release);
-  std::lock_guard lock(mutex_);
-  if (wake_ != nullptr) wake_(context_);
-}
-
-void TransferAbort::Attach(void (*wake)(void*), void* context) {
-  std::lock_guard lock(mutex_);
-  wake_ = wake;
-  context_ = context;
-}
-
-void TransferAbort::Detach() {
-  std::lock_guard lock(mutex_);
-  wake_ = nullptr;
-  context_ = nullptr;
-}
-
 namespace {
 
-constexpr char16_t kSeparator[] = u"  ";
 constexpr wchar_t kAgent[] = L"RAVL";
 // The slowest rate at which a working server is expected to take the file.
 constexpr std::int64_t kSlowestBytesPerSecond = 8 * 1024;
 constexpr std::size_t kCopyBlock = std::size_t{1} << 20;
 
 std::wstring WideOf(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
-
-bool HasLineBreak(std::u16string_view text) {
-  return text.find_first_of(u"\r\n") != std::u16string_view::npos;
-}
-
-std::u16string WithNumber(std::u16string_view message, DWORD code) {
-  std::u16string line(message);
-  line += Utf8ToUtf16(std::to_string(static_cast<std::int32_t>(code)));
-  return line;
-}
-
-void LogStamped(SessionLog& log, std::u16string_view message) {
-  log.LogTimestamp();
-  log.AppendLogLine(message);
-  log.AppendLogLine(kSeparator);
-}
-
-void LogDirectoryFailure(SessionLog& log, std::u16string_view directory, DWORD code) {
-  std::u16string line = u"Unable to set directory to ";
-  line += directory;
-  log.AppendLogLine(line);  // dropped whole when 200 units or longer
-  log.AppendLogLine(WithNumber(u"Reported error ", code));
-  log.AppendLogLine(kSeparator);
-}
 
 // The host and port an FtpServer text names: "host", "host:port", "[v6]" or
 // "[v6]:port"; a bare IPv6 address is taken whole. False for a text that
@@ -305,104 +264,227 @@ void SetTimeoutOption(HINTERNET session, DWORD option, std::chrono::milliseconds
   InternetSetOptionW(session, option, &ms, sizeof ms);
 }
 
+// One connection through WinINet, from the session to the login, with the
+// watchdog over every step; the connection is closed before the session.
+class Connection {
+ public:
+  Connection(const TransferTimeouts& timeouts, TransferAbort* abort) : timeouts_(timeouts), abort_(abort) {}
+  ~Connection() {
+    if (abort_ != nullptr && watchdog_) abort_->Detach();
+    if (connection_ != nullptr && !Stopped()) InternetCloseHandle(connection_);
+    if (watchdog_) {
+      watchdog_->CloseSession();
+    } else if (session_ != nullptr) {
+      InternetCloseHandle(session_);
+    }
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Opens the session; nothing when it opened, else the record of the failure.
+  std::optional<Verdict> Open() {
+    session_ = InternetOpenW(kAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+    if (session_ == nullptr)
+      return Verdict{TransferOutcome::kSessionFailed, static_cast<long>(GetLastError())};
+    // Where WinINet honours them, these end a step on their own.
+    SetTimeoutOption(session_, INTERNET_OPTION_CONNECT_TIMEOUT, timeouts_.connect);
+    SetTimeoutOption(session_, INTERNET_OPTION_RECEIVE_TIMEOUT, timeouts_.reply);
+    SetTimeoutOption(session_, INTERNET_OPTION_SEND_TIMEOUT, timeouts_.stall);
+    return std::nullopt;
+  }
+
+  // The checks made before any connection, each failure with its record.
+  static std::optional<Verdict> Check(const TransferJob& job, std::wstring& host, INTERNET_PORT& port) {
+    if (job.FtpServer.empty()) return Verdict{TransferOutcome::kNoServer};
+    if (job.Options.connection.protocol != Protocol::kFtp)
+      return Verdict{TransferOutcome::kProtocolUnavailable};
+    if (!ParseServer(job.FtpServer, host, port) || HasLineBreak(job.FtpUserName) ||
+        HasLineBreak(job.FtpPassword))
+      return Verdict{TransferOutcome::kConnectFailed, ERROR_INVALID_PARAMETER};
+    return std::nullopt;
+  }
+
+  // Connects and logs in; nothing when logged in, else the record.
+  std::optional<Verdict> Login(const TransferJob& job, const std::wstring& host, INTERNET_PORT port) {
+    watchdog_.emplace(session_);
+    if (abort_ != nullptr) abort_->Attach(Watchdog::CancelCallback, &*watchdog_);
+    const std::wstring user = WideOf(job.FtpUserName);
+    const std::wstring password = WideOf(job.FtpPassword);
+    const DWORD flags = job.Options.connection.EffectiveDataConnection() == DataConnection::kPassive
+                            ? INTERNET_FLAG_PASSIVE
+                            : 0;
+    // The connection, the greeting, USER and PASS.
+    watchdog_->Arm(std::min(timeouts_.exchange, timeouts_.connect + 3 * timeouts_.reply));
+    if (abort_ == nullptr || !abort_->requested())
+      connection_ = InternetConnectW(session_, host.c_str(), port, user.c_str(), password.c_str(),
+                                     INTERNET_SERVICE_FTP, flags, 0);
+    const DWORD error =
+        abort_ != nullptr && abort_->requested() ? ERROR_INTERNET_OPERATION_CANCELLED : GetLastError();
+    watchdog_->Disarm();
+    if (connection_ == nullptr) return Verdict{TransferOutcome::kConnectFailed, Failure(error)};
+    return std::nullopt;
+  }
+
+  // Changes to `directory`; nothing when it changed, else the record.
+  std::optional<Verdict> ChangeDirectory(std::u16string_view directory) {
+    if (HasLineBreak(directory)) return Verdict{TransferOutcome::kDirectoryFailed, ERROR_INVALID_PARAMETER};
+    const std::wstring wide = WideOf(directory);
+    watchdog_->Arm(timeouts_.reply);
+    const BOOL changed = FtpSetCurrentDirectoryW(connection_, wide.c_str());
+    const DWORD error = GetLastError();
+    watchdog_->Disarm();
+    if (!changed) return Verdict{TransferOutcome::kDirectoryFailed, Failure(error)};
+    return std::nullopt;
+  }
+
+  // Stores the local file under `remote_name`, binary.
+  bool Put(const std::wstring& local, std::u16string_view remote_name, std::int64_t size) {
+    const std::wstring remote = WideOf(remote_name);
+    watchdog_->Arm(StoreBudget(timeouts_, size));
+    const bool stored =
+        FtpPutFileW(connection_, local.c_str(), remote.c_str(), FTP_TRANSFER_TYPE_BINARY, 0) && !Stopped();
+    watchdog_->Disarm();
+    return stored;
+  }
+
+  // Renames `from` over `to` in the current directory (RNFR, RNTO).
+  bool Rename(std::u16string_view from, std::u16string_view to) {
+    const std::wstring a = WideOf(from), b = WideOf(to);
+    watchdog_->Arm(2 * timeouts_.reply);
+    const bool renamed = FtpRenameFileW(connection_, a.c_str(), b.c_str()) && !Stopped();
+    watchdog_->Disarm();
+    return renamed;
+  }
+
+ private:
+  bool Stopped() const { return watchdog_ && (watchdog_->timed_out() || watchdog_->cancelled()); }
+  // The number to report for a step that failed: a timeout or an abort as
+  // such, else WinINet's own.
+  long Failure(DWORD error) const {
+    if (watchdog_ && watchdog_->cancelled()) return ERROR_INTERNET_OPERATION_CANCELLED;
+    if (watchdog_ && watchdog_->timed_out()) return ERROR_INTERNET_TIMEOUT;
+    return static_cast<long>(error);
+  }
+
+  const TransferTimeouts timeouts_;
+  TransferAbort* const abort_;
+  HINTERNET session_ = nullptr;
+  HINTERNET connection_ = nullptr;
+  std::optional<Watchdog> watchdog_;
+};
+
+std::u16string Utf16Of(const std::wstring& text) { return std::u16string(text.begin(), text.end()); }
+
 }  // namespace
 
 TransferOutcome FtpTransfer(const TransferJob& job, SessionLog& log, const TransferTimeouts& timeouts,
                             TransferAbort* abort) {
-  HINTERNET session = InternetOpenW(kAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
-  if (session == nullptr) {
-    LogStamped(log, WithNumber(u"InternetOpen error ", GetLastError()));
-    return TransferOutcome::kSessionFailed;
-  }
-  if (job.FtpServer.empty()) {
-    InternetCloseHandle(session);
-    LogStamped(log, u"Please specify the FTP server in the configuration.");
-    return TransferOutcome::kNoServer;
-  }
+  const auto finish = [&](const Verdict& verdict) {
+    LogVerdict(log, verdict, job.RemoteDirectory);
+    return verdict.outcome;
+  };
+  Connection connection(timeouts, abort);
+  if (const auto failed = connection.Open()) return finish(*failed);
   std::wstring host;
   INTERNET_PORT port = INTERNET_DEFAULT_FTP_PORT;
-  // A line break in a text sent on the control connection would end the
-  // command early and let the rest of the text run as a command of its own.
-  if (!ParseServer(job.FtpServer, host, port) || HasLineBreak(job.FtpUserName) ||
-      HasLineBreak(job.FtpPassword)) {
-    InternetCloseHandle(session);
-    LogStamped(log, WithNumber(u"Internet ftp connect error ", ERROR_INVALID_PARAMETER));
-    return TransferOutcome::kConnectFailed;
-  }
-  // Where WinINet honours them, these end a step on their own.
-  SetTimeoutOption(session, INTERNET_OPTION_CONNECT_TIMEOUT, timeouts.connect);
-  SetTimeoutOption(session, INTERNET_OPTION_RECEIVE_TIMEOUT, timeouts.reply);
-  SetTimeoutOption(session, INTERNET_OPTION_SEND_TIMEOUT, timeouts.stall);
+  if (const auto refusal = Connection::Check(job, host, port)) return finish(*refusal);
 
-  const std::wstring local_path = WideOf(Utf8ToUtf16(job.ExportPath));
-  Snapshot snapshot;
   // Without a file to send the exchange stops after the login and the
   // directory change: the remote file is never replaced by an empty or
   // partial one.
-  const bool store = !HasLineBreak(job.UploadFileName) && snapshot.Take(local_path);
+  Snapshot snapshot;
+  const bool store = !HasLineBreak(job.UploadFileName) && snapshot.Take(WideOf(Utf8ToUtf16(job.ExportPath)));
 
-  Watchdog watchdog(session);
-  if (abort != nullptr) abort->Attach(Watchdog::CancelCallback, &watchdog);
-  // The number to report for a step that failed: a timeout or an abort as
-  // such, else WinINet's own.
-  auto failure_code = [&](DWORD error) -> DWORD {
-    if (watchdog.cancelled()) return ERROR_INTERNET_OPERATION_CANCELLED;
-    if (watchdog.timed_out()) return ERROR_INTERNET_TIMEOUT;
-    return error;
-  };
-  HINTERNET connection = nullptr;
-  // The connection is closed before the session, on every path.
-  auto finish = [&](TransferOutcome outcome) {
-    if (abort != nullptr) abort->Detach();
-    if (connection != nullptr && !watchdog.timed_out() && !watchdog.cancelled())
-      InternetCloseHandle(connection);
-    watchdog.CloseSession();
-    return outcome;
-  };
-
-  const std::wstring user = WideOf(job.FtpUserName);
-  const std::wstring password = WideOf(job.FtpPassword);
-  // The connection, the greeting, USER and PASS.
-  watchdog.Arm(std::min(timeouts.exchange, timeouts.connect + 3 * timeouts.reply));
-  connection = abort != nullptr && abort->requested()
-                   ? nullptr
-                   : InternetConnectW(session, host.c_str(), port, user.c_str(), password.c_str(),
-                                      INTERNET_SERVICE_FTP, 0, 0);
-  watchdog.Disarm();
-  if (connection == nullptr) {
-    const DWORD code = failure_code(
-        abort != nullptr && abort->requested() ? ERROR_INTERNET_OPERATION_CANCELLED : GetLastError());
-    LogStamped(log, WithNumber(u"Internet ftp connect error ", code));
-    return finish(TransferOutcome::kConnectFailed);
+  // skip_unchanged: the same bytes as the last upload to the same place are
+  // not sent again. The record goes before anything is sent and comes back
+  // only when the server has the whole file.
+  const ConnectionSettings& settings = job.Options.connection;
+  std::optional<UploadRecord> fingerprint;
+  const bool keep_record = settings.skip_unchanged && store && !job.Options.data_folder.empty();
+  if (keep_record) {
+    fingerprint =
+        FingerprintOpenFile(platform::OpenRegularFileForReading(Utf16ToUtf8(Utf16Of(snapshot.path()))));
+    if (fingerprint) {
+      fingerprint->target = UploadTarget(job);
+      if (ReadUploadRecord(job.Options.data_folder) == fingerprint)
+        return finish({TransferOutcome::kUnchanged});
+    }
+    ForgetUploadRecord(job.Options.data_folder);
   }
 
+  if (const auto failed = connection.Login(job, host, port)) return finish(*failed);
   if (!job.RemoteDirectory.empty()) {
-    if (HasLineBreak(job.RemoteDirectory)) {
-      LogDirectoryFailure(log, job.RemoteDirectory, ERROR_INVALID_PARAMETER);
-      return finish(TransferOutcome::kDirectoryFailed);
-    }
-    const std::wstring directory = WideOf(job.RemoteDirectory);
-    watchdog.Arm(timeouts.reply);
-    const BOOL changed = FtpSetCurrentDirectoryW(connection, directory.c_str());
-    const DWORD error = GetLastError();
-    watchdog.Disarm();
-    if (!changed) {
-      LogDirectoryFailure(log, job.RemoteDirectory, failure_code(error));
-      return finish(TransferOutcome::kDirectoryFailed);
-    }
+    if (const auto failed = connection.ChangeDirectory(job.RemoteDirectory)) return finish(*failed);
   }
+  if (!store) return finish({TransferOutcome::kFailed});
+  if (settings.publish == PublishMode::kRename) {
+    const std::u16string temporary = Utf8ToUtf16(TemporaryRemoteName(Utf16ToUtf8(job.UploadFileName)));
+    if (!connection.Put(snapshot.path(), temporary, snapshot.size()))
+      return finish({TransferOutcome::kFailed});
+    if (!connection.Rename(temporary, job.UploadFileName)) return finish({TransferOutcome::kRenameRefused});
+  } else if (!connection.Put(snapshot.path(), job.UploadFileName, snapshot.size())) {
+    return finish({TransferOutcome::kFailed});
+  }
+  if (keep_record && fingerprint) WriteUploadRecord(job.Options.data_folder, *fingerprint);
+  return finish({TransferOutcome::kComplete});
+}
 
-  bool stored = false;
-  if (store) {
-    const std::wstring remote_name = WideOf(job.UploadFileName);
-    watchdog.Arm(StoreBudget(timeouts, snapshot.size()));
-    stored =
-        FtpPutFileW(connection, snapshot.path().c_str(), remote_name.c_str(), FTP_TRANSFER_TYPE_BINARY, 0) &&
-        !watchdog.timed_out() && !watchdog.cancelled();
-    watchdog.Disarm();
+namespace {
+
+std::string Words(const Verdict& verdict, const TransferJob& job) {
+  const std::string number = std::to_string(verdict.number);
+  switch (verdict.outcome) {
+    case TransferOutcome::kSessionFailed:
+      return "The connection could not be set up (error " + number + ").";
+    case TransferOutcome::kNoServer:
+      return "Please specify the FTP server in the configuration.";
+    case TransferOutcome::kConnectFailed:
+      switch (verdict.number) {
+        case ERROR_INTERNET_NAME_NOT_RESOLVED:
+          return "Could not connect or log in: server name not found (error " + number + ").";
+        case ERROR_INTERNET_CANNOT_CONNECT:
+          return "Could not connect or log in: nothing answers at that address and port (error " + number +
+                 ").";
+        case ERROR_INTERNET_TIMEOUT:
+          return "Could not connect or log in: the server did not answer in time (error " + number + ").";
+        case ERROR_INTERNET_INCORRECT_USER_NAME:
+        case ERROR_INTERNET_INCORRECT_PASSWORD:
+        case ERROR_INTERNET_LOGIN_FAILURE:
+          return "Could not connect or log in: user name or password refused (error " + number + ").";
+        default:
+          return "Could not connect or log in (error " + number + ").";
+      }
+    case TransferOutcome::kDirectoryFailed:
+      return "Logged in, but the remote directory " + Utf16ToUtf8(job.RemoteDirectory) +
+             " could not be set (error " + number + ").";
+    default:
+      break;
   }
-  LogStamped(log, stored ? u"Transfer complete." : u"Transfer failed.");
-  return finish(stored ? TransferOutcome::kComplete : TransferOutcome::kFailed);
+  const std::u16string_view message = OutcomeMessage(verdict.outcome);
+  return message.empty() ? "The test failed." : Utf16ToUtf8(message) + ".";
+}
+
+}  // namespace
+
+ConnectionCheck TestConnection(TransferJob job, const TransferTimeouts& timeouts, TransferAbort* abort) {
+  ConnectionCheck check;
+  const auto fail = [&](const Verdict& verdict) {
+    check.text = Words(verdict, job);
+    return check;
+  };
+  Connection connection(timeouts, abort);
+  if (const auto failed = connection.Open()) return fail(*failed);
+  std::wstring host;
+  INTERNET_PORT port = INTERNET_DEFAULT_FTP_PORT;
+  if (const auto refusal = Connection::Check(job, host, port)) return fail(*refusal);
+  if (const auto failed = connection.Login(job, host, port)) return fail(*failed);
+  if (!job.RemoteDirectory.empty()) {
+    if (const auto failed = connection.ChangeDirectory(job.RemoteDirectory)) return fail(*failed);
+  }
+  check.ok = true;
+  check.text = job.RemoteDirectory.empty() ? "Connected and logged in."
+                                           : "Connected and logged in; the remote directory is there.";
+  return check;
 }
 
 }  // namespace ravelin

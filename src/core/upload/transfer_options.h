@@ -2,6 +2,9 @@
 // How a transfer goes about its work: how long it waits on the server, and
 // the protocol choices it makes.
 #include <chrono>
+#include <string>
+
+#include "core/settings/connection_settings.h"
 
 namespace ravelin {
 
@@ -21,17 +24,16 @@ struct TransferTimeouts {
   std::chrono::milliseconds exchange{120000};
 };
 
-// The protocol choices of a transfer. The defaults are the plain FTP
-// exchange: one control connection, an active-mode data connection the server
-// opens to us (PORT), and STOR straight under the upload file name.
-enum class TransferProtocol { kFtp };
-enum class DataConnection { kActive };
-enum class PublishMode { kDirect };
-
+// The protocol choices of a transfer: the connection settings of the data
+// folder's ravelin.conf. Their defaults are the plain FTP exchange: one
+// control connection, an active-mode data connection the server opens to us
+// (PORT), and STOR straight under the upload file name.
 struct TransferOptions {
-  TransferProtocol protocol = TransferProtocol::kFtp;
-  DataConnection data_connection = DataConnection::kActive;
-  PublishMode publish = PublishMode::kDirect;
+  ConnectionSettings connection;
+  // The data folder, where the first SFTP login records the server's host key
+  // (in ravelin.conf) and skip_unchanged keeps its record of the last upload.
+  // Empty: nothing is written there.
+  std::string data_folder;
 };
 
 }  // namespace ravelin

@@ -14,6 +14,7 @@
 #include "core/platform/file.h"
 #include "core/platform/file_lock.h"
 #include "core/platform/file_replacement.h"
+#include "core/settings/connection_settings.h"
 #include "core/upload/ftp_transfer.h"
 #include "core/upload/pass_lock.h"
 #include "core/upload/pass_state.h"
@@ -66,9 +67,10 @@ ReadOutcome ReadInventory(const platform::File& inventory, SettingsBlock& settin
   if (!platform::GetFileStamp(inventory, before)) return ReadOutcome::kCopyFailed;
   if (JustWritten(before)) return ReadOutcome::kChanging;
 
-  platform::RemoveFile(paths.WorkingCopyPath);  // a missing working copy is normal
-  // Owner-only: the working copy holds the shop's cost prices.
-  platform::File copy = platform::CreateNewFile(paths.WorkingCopyPath, platform::FileAccess::kOwnerOnly);
+  // The previous working copy is rewritten in place when it is a plain file
+  // of ours, else replaced by a new one. Owner-only: it holds the shop's cost
+  // prices.
+  platform::File copy = platform::OpenForRewrite(paths.WorkingCopyPath, platform::FileAccess::kOwnerOnly);
   if (!copy.is_open()) return ReadOutcome::kCopyFailed;
 
   const bool convert = HasWriter(settings.OutputFormat);
@@ -85,7 +87,8 @@ ReadOutcome ReadInventory(const platform::File& inventory, SettingsBlock& settin
     read_whole = records.Finish();
     bytes_read = records.bytes_read();
   }
-  if (!copy.Close()) read_whole = false;  // a write the system reported late
+  if (!platform::TruncateFile(copy, bytes_read)) read_whole = false;  // a longer earlier copy
+  if (!copy.Close()) read_whole = false;                              // a write the system reported late
   if (!read_whole || !platform::GetFileStamp(inventory, after)) {
     out.Discard();
     platform::RemoveFile(paths.WorkingCopyPath);
@@ -101,10 +104,11 @@ ReadOutcome ReadInventory(const platform::File& inventory, SettingsBlock& settin
   return ReadOutcome::kRead;
 }
 
-// Everything of a pass up to its export file: the inventory check, the read
-// into the working copy and the export, committed. False after logging the
-// failure.
-bool ProduceExport(SettingsBlock& settings, const Paths& paths, SessionLog& log, ExportFile& out) {
+// Everything of a pass up to its export file: the inventory check, the
+// connection settings of an upload pass, the read into the working copy and
+// the export, committed. False after logging the failure.
+bool ProduceExport(SettingsBlock& settings, const Paths& paths, SessionLog& log, ExportFile& out,
+                   ConnectionSettings& connection) {
   // Anything but a regular file (a folder, a FIFO) counts as missing; the
   // open never waits.
   platform::File inventory = platform::OpenRegularFileForReading(paths.InventoryPath);
@@ -114,6 +118,18 @@ bool ProduceExport(SettingsBlock& settings, const Paths& paths, SessionLog& log,
   }
 
   if (settings.LocalOnly == 0) log.LogEntry(u"Upload initiated.");
+
+  // How the upload goes (ravelin.conf), read afresh for every pass: a value
+  // that is not allowed ends the pass before anything is written or sent. A
+  // local-only pass sends nothing and does not need it.
+  if (settings.LocalOnly == 0) {
+    const ConnectionLoad load = LoadConnectionSettings(JoinPath(paths.DataFolder, kConnectionFileName));
+    if (!load.ok()) {
+      log.LogEntry(ConnectionLoadMessage(load));
+      return false;
+    }
+    connection = load.settings;
+  }
 
   for (int attempt = 1;; ++attempt) {
     const ReadOutcome outcome = ReadInventory(inventory, settings, paths, log, out);
@@ -178,7 +194,8 @@ bool UploadRun(SettingsBlock& settings, const Paths& paths, SessionLog& log, Upl
   platform::RemoveStaleTemporaryFiles(paths.DataFolder);
 
   ExportFile out;
-  if (!ProduceExport(settings, paths, log, out)) {
+  ConnectionSettings connection;
+  if (!ProduceExport(settings, paths, log, out, connection)) {
     const PassState state = RecordPassFailure(paths, {std::time(nullptr), Utf8Lines(capture.lines())});
     uploader.NotifyPass(PassEvent::kEnded, state);
     return false;
@@ -201,8 +218,9 @@ bool UploadRun(SettingsBlock& settings, const Paths& paths, SessionLog& log, Upl
   }
   // The transfer works on its own copy of the settings it needs, taken now,
   // after the writer has stored a default upload file name.
-  uploader.Start(MakeTransferJob(settings, paths),
-                 PassReport{paths, out.items(), bytes, Utf8Lines(capture.lines())});
+  TransferJob job = MakeTransferJob(settings, paths);
+  job.Options.connection = connection;
+  uploader.Start(job, PassReport{paths, out.items(), bytes, Utf8Lines(capture.lines())});
   return true;
 }
 

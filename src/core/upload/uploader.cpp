@@ -80,11 +80,11 @@ struct Uploader::State {
         outcome = FtpTransfer(job, log, timeouts, &abort);
         transfer_lines = capture.lines();
       }
-      if (report) Record(job, *report, outcome == TransferOutcome::kComplete, transfer_lines);
+      if (report) Record(job, *report, Succeeded(outcome), transfer_lines);
       lock.lock();
       running = false;
       ++finished;
-      last_succeeded = outcome == TransferOutcome::kComplete;
+      last_succeeded = Succeeded(outcome);
       changed.notify_all();
     }
   }

@@ -47,8 +47,8 @@ class Uploader {
   // True once no transfer runs or waits; false when `timeout` passed first.
   bool WaitIdle(std::chrono::milliseconds timeout);
 
-  // How many transfers have ended, and whether the last one to end logged
-  // "Transfer complete.".
+  // How many transfers have ended, and whether the last one to end left the
+  // export file on the server ("Transfer complete.", or skipped as unchanged).
   std::uint64_t FinishedTransfers() const;
   bool LastTransferSucceeded() const;
 

@@ -10,29 +10,18 @@
 #ifndef RAVELIN_HELP_INSTALL_DIR
 #define RAVELIN_HELP_INSTALL_DIR "/usr/local/share/ravelin/help"
 #endif
+#ifndef RAVELIN_HELP_FROM_BIN_DIR
+#define RAVELIN_HELP_FROM_BIN_DIR "../share/ravelin/help"
+#endif
 
 namespace ravelin {
 namespace {
 
-constexpr char kDefaultTopic[] = "index.html";
-constexpr char kTopicSeparator[] = "::/";
+constexpr char kStartPage[] = "index.html";
 
-// The page of the book that `file` names, relative to the book's folder; an
-// empty text when `file` does not name our book or names a page outside it.
-QString TopicOf(const QString& file) {
-  QString name = file;
-  QString page = QString::fromLatin1(kDefaultTopic);
-  const qsizetype separator = file.indexOf(QLatin1String(kTopicSeparator));
-  if (separator >= 0) {
-    name = file.left(separator);
-    page = file.mid(separator + 3);
-  }
-  if (name.compare(QLatin1String(kHelpBookName), Qt::CaseInsensitive) != 0) return {};
-  const QString clean = QDir::cleanPath(page);
-  if (clean.isEmpty() || clean == QLatin1String(".") || clean.startsWith(QLatin1String("..")) ||
-      QDir::isAbsolutePath(clean))
-    return {};
-  return clean;
+std::unique_ptr<HelpLauncher>& ProcessLauncher() {
+  static std::unique_ptr<HelpLauncher> launcher;
+  return launcher;
 }
 
 }  // namespace
@@ -44,13 +33,13 @@ QWidget* HelpLauncher::window() const { return viewer_.data(); }
 QString HelpLauncher::FindBook() const {
   for (const QString& folder : book_folders_) {
     if (folder.isEmpty()) continue;
-    if (QFileInfo(QDir(folder).filePath(QLatin1String(kDefaultTopic))).isFile())
+    if (QFileInfo(QDir(folder).filePath(QLatin1String(kStartPage))).isFile())
       return QDir(folder).absolutePath();
   }
   return {};
 }
 
-QWidget* HelpLauncher::Show(QWidget*, const QString& file, unsigned command, quintptr) {
+QWidget* HelpLauncher::Show() {
   if (failed_) return nullptr;
   if (book_.isEmpty()) {
     book_ = FindBook();
@@ -59,11 +48,7 @@ QWidget* HelpLauncher::Show(QWidget*, const QString& file, unsigned command, qui
       return nullptr;
     }
   }
-  if (command != kHelpDisplayTopic) return nullptr;
-  const QString topic = TopicOf(file);
-  if (topic.isEmpty()) return nullptr;
-  const QString page = QDir(book_).filePath(topic);
-  if (!QFileInfo(page).isFile()) return nullptr;
+  const QString page = QDir(book_).filePath(QLatin1String(kStartPage));
 
   if (viewer_.isNull()) {
     // A top-level window of its own that outlives any caller; the
@@ -86,25 +71,19 @@ QWidget* HelpLauncher::Show(QWidget*, const QString& file, unsigned command, qui
 
 QStringList DefaultHelpBookFolders() {
   QStringList folders;
-  if (QCoreApplication::instance() != nullptr)
-    folders << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help"));
+  if (QCoreApplication::instance() != nullptr) {
+    const QDir program_folder(QCoreApplication::applicationDirPath());
+    folders << program_folder.filePath(QStringLiteral("help"))
+            << QDir::cleanPath(program_folder.filePath(QStringLiteral(RAVELIN_HELP_FROM_BIN_DIR)));
+  }
   folders << QStringLiteral(RAVELIN_HELP_INSTALL_DIR);
   return folders;
 }
 
-namespace {
-
-std::unique_ptr<HelpLauncher>& ProcessLauncher() {
-  static std::unique_ptr<HelpLauncher> launcher;
-  return launcher;
-}
-
-}  // namespace
-
-QWidget* ShowHelp(QWidget* owner, const QString& file, unsigned command, quintptr data) {
+QWidget* ShowHelpBook() {
   auto& launcher = ProcessLauncher();
   if (!launcher) launcher = std::make_unique<HelpLauncher>(DefaultHelpBookFolders());
-  return launcher->Show(owner, file, command, data);
+  return launcher->Show();
 }
 
 void SetHelpBookFolders(QStringList book_folders) {

@@ -1,16 +1,21 @@
 #include "ui/app/main_window.h"
 
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QThread>
+#include <mutex>
 
 #include "core/app/data_folder_checks.h"
 #include "core/app/start_banner.h"
 #include "core/log/session_log.h"
 #include "core/settings/settings_block.h"
+#include "core/upload/pass_state.h"
 #include "core/upload/upload_run.h"
+#include "core/upload/uploader.h"
 #include "ui/app/command_ids.h"
 #include "ui/app/help_launcher.h"
 #include "ui/app/main_menu.h"
@@ -19,6 +24,7 @@
 #include "ui/resources/image_resources.h"
 #include "ui/settings/about_dialog.h"
 #include "ui/settings/configuration_dialog.h"
+#include "ui/settings/dialog_controls.h"
 #include "ui/settings/field_selection_dialog.h"
 #include "ui/settings/tag_names_dialog.h"
 
@@ -27,7 +33,23 @@ namespace {
 
 constexpr int kWindowWidth = 800;
 constexpr int kWindowHeight = 600;
-constexpr int kConfigurationOk = 1;
+// Where the window's parts sit in its client area.
+constexpr int kLogViewLeft = 110;
+constexpr int kButtonLeft = 15;
+constexpr int kButtonSide = 80;
+// A moment, in seconds since 1970-01-01 UTC, as the session log writes the
+// local time.
+std::u16string LocalTimeText(std::int64_t seconds) {
+  const QDateTime at = QDateTime::fromSecsSinceEpoch(seconds);
+  LocalDateTime t;
+  t.year = at.date().year();
+  t.month = at.date().month();
+  t.day = at.date().day();
+  t.weekday = at.date().dayOfWeek() % 7;  // Qt counts Monday 1 .. Sunday 7
+  t.hour = at.time().hour();
+  t.minute = at.time().minute();
+  return FormatTimestamp(t);
+}
 
 // The buttons in creation order, with their faces and their top edges.
 struct ButtonPlace {
@@ -62,8 +84,8 @@ MainWindow::MainWindow(SettingsBlock& settings, SessionLog& log, Uploader& uploa
 
   log_view_ = new LogView(log_, logo_, client_);
   for (const ButtonPlace& b : kButtons) {
-    auto* button = new PictureButton(b.command_id, QString::fromLatin1(b.text), faces_[b.command_id],
-                                     pressed_face_, client_);
+    auto* button =
+        new PictureButton(QString::fromLatin1(b.text), faces_[b.command_id], pressed_face_, client_);
     button->setGeometry(100, 180, kButtonSide, kButtonSide);  // the first layout places it
     const int id = b.command_id;
     connect(button, &QAbstractButton::clicked, this, [this, id] { Command(id); });
@@ -78,6 +100,25 @@ MainWindow::MainWindow(SettingsBlock& settings, SessionLog& log, Uploader& uploa
   upload_timer_.setTimerType(Qt::CoarseTimer);
   connect(&upload_timer_, &QTimer::timeout, this, &MainWindow::OnUploadTimer);
 
+  // The passes report their starts and ends from the thread that runs them:
+  // this one, or the uploader's for the end of an upload, whose reports are
+  // queued here. Once the window is gone none is queued any more.
+  pass_relay_->window = this;
+  uploader_.SetPassListener([relay = pass_relay_](PassEvent event, const PassState& state) {
+    MainWindow* window = nullptr;
+    {
+      std::lock_guard lock(relay->mutex);
+      window = relay->window;
+      if (window == nullptr) return;
+      if (QThread::currentThread() != window->thread()) {
+        QMetaObject::invokeMethod(
+            window, [window, event, state] { window->OnPassEvent(event, state); }, Qt::QueuedConnection);
+        return;
+      }
+    }
+    window->OnPassEvent(event, state);  // on the window thread, where the window lives
+  });
+
   resize(kWindowWidth, kWindowHeight);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
@@ -85,7 +126,13 @@ MainWindow::MainWindow(SettingsBlock& settings, SessionLog& log, Uploader& uploa
   }
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+  {
+    std::lock_guard lock(pass_relay_->mutex);
+    pass_relay_->window = nullptr;
+  }
+  uploader_.SetPassListener(nullptr);
+}
 
 PictureButton* MainWindow::button(int command_id) const {
   const auto it = buttons_.find(command_id);
@@ -98,12 +145,13 @@ MainWindow::StartResult MainWindow::Start(std::string_view app_data_folder,
   if (!FileOpensForReading(paths_.InventoryPath)) return StartResult::kRefused;
   CopySpecimenPageIfMissing(working_folder, paths_.SpecimenPagePath);
   LoadSettings(settings_, paths_.SettingsPath);
+  status_ = UploadStatus(LoadPassState(paths_.StatePath));
   WriteStartBanner(log_, settings_.UploadInterval);
-  if (settings_.UploadInterval > 0) upload_timer_.start(UploadTimerPeriodMs(settings_.UploadInterval));
+  if (settings_.UploadInterval > 0) upload_timer_.start(UploadPeriod(settings_.UploadInterval));
   if (settings_.HelpShown == 0) {
     // Set first: the help counts as shown whatever the launcher manages.
     settings_.HelpShown = kSwitchOn;
-    ShowHelp(nullptr, QString::fromLatin1(kHelpBookName), kHelpDisplayTopic, 0);
+    ShowHelpBook();
   }
   return StartResult::kStarted;
 }
@@ -121,7 +169,7 @@ void MainWindow::Command(int command_id) {
       ConfigurationCommand();
       break;
     case kCmdManualUpload:
-      UploadRun(settings_, paths_, log_, uploader_);
+      RunPass(false);
       break;
     case kCmdFieldSelection:
       RunFieldSelectionDialog(this, settings_);
@@ -130,7 +178,7 @@ void MainWindow::Command(int command_id) {
       RunTagNamesDialog(this, settings_);
       break;
     case kCmdHelp:
-      ShowHelp(nullptr, QString::fromLatin1(kHelpBookName), kHelpDisplayTopic, 0);
+      ShowHelpBook();
       break;
     default:
       break;
@@ -138,12 +186,39 @@ void MainWindow::Command(int command_id) {
 }
 
 void MainWindow::ConfigurationCommand() {
-  if (RunConfigurationDialog(this, settings_, upload_timer_) == kConfigurationOk)
+  if (RunConfigurationDialog(this, settings_, upload_timer_, paths_.DataFolder) == kIdOk) {
     WriteIntervalLines(log_, settings_.UploadInterval);
+    emit uploadStatusChanged();  // the next timed pass moved
+  }
 }
 
 void MainWindow::OnUploadTimer() {
-  if (settings_.UploadInterval != 0) UploadRun(settings_, paths_, log_, uploader_);
+  if (settings_.UploadInterval != 0) RunPass(true);
+}
+
+void MainWindow::RunPass(bool timed) {
+  pass_timed_ = timed;
+  UploadRun(settings_, paths_, log_, uploader_);
+}
+
+void MainWindow::OnPassEvent(PassEvent event, const PassState& state) {
+  if (event == PassEvent::kStarted) {
+    status_.PassStarted(pass_timed_);
+    emit uploadStatusChanged();
+    return;
+  }
+  const UploadStatus::Notice notice = status_.PassEnded(state);
+  emit uploadStatusChanged();
+  if (notice == UploadStatus::Notice::kNone) return;
+  const NoticeText text = status_.Text(notice, LocalTimeText);
+  emit uploadNotice(QString::fromStdU16String(text.summary), QString::fromStdU16String(text.body));
+}
+
+QString MainWindow::UploadSummary() const {
+  std::optional<std::int64_t> next;
+  if (settings_.UploadInterval > 0 && upload_timer_.isActive())
+    next = QDateTime::currentSecsSinceEpoch() + upload_timer_.remainingTime() / 1000;
+  return QString::fromStdU16String(status_.Summary(next, LocalTimeText));
 }
 
 void MainWindow::BringToFront() {

@@ -6,10 +6,14 @@
 #include <QPixmap>
 #include <QTimer>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/app/paths.h"
+#include "core/upload/upload_status.h"
 
 namespace ravelin {
 
@@ -18,11 +22,6 @@ class PictureButton;
 class SessionLog;
 class Uploader;
 struct SettingsBlock;
-
-// Where the window's parts sit in its client area.
-inline constexpr int kLogViewLeft = 110;
-inline constexpr int kButtonLeft = 15;
-inline constexpr int kButtonSide = 80;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -46,6 +45,11 @@ class MainWindow : public QMainWindow {
   void Command(int command_id);
   // One tick of the upload timer: a pass unless the interval is "Manual".
   void OnUploadTimer();
+
+  // The uploads at a glance (the tray): the state of the passes this window
+  // ran, and its text with the time of the next timed pass.
+  const UploadStatus& upload_status() const { return status_; }
+  QString UploadSummary() const;
   // Brings the window forward, as when the user starts the program again.
   void BringToFront();
 
@@ -60,6 +64,11 @@ class MainWindow : public QMainWindow {
  signals:
   // The window was closed (Exit or the close box): the program ends.
   void closed();
+  // A pass began or ended, or the upload timer was set anew.
+  void uploadStatusChanged();
+  // A desktop notification is due: timed passes started failing, or work
+  // again.
+  void uploadNotice(const QString& summary, const QString& body);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -68,6 +77,17 @@ class MainWindow : public QMainWindow {
  private:
   void LayOut(QSize client_size);
   void ConfigurationCommand();
+  // Runs one pass; `timed` when the timer started it.
+  void RunPass(bool timed);
+  // A pass of this window started or ended (on the window thread).
+  void OnPassEvent(PassEvent event, const PassState& state);
+
+  // Where the uploader's thread finds the window for its reports; the
+  // window leaves it when it goes.
+  struct PassRelay {
+    std::mutex mutex;
+    MainWindow* window = nullptr;
+  };
 
   SettingsBlock& settings_;
   SessionLog& log_;
@@ -80,6 +100,9 @@ class MainWindow : public QMainWindow {
   LogView* log_view_ = nullptr;
   std::map<int, PictureButton*> buttons_;
   QTimer upload_timer_;
+  UploadStatus status_;
+  bool pass_timed_ = false;  // how the latest pass was started
+  std::shared_ptr<PassRelay> pass_relay_ = std::make_shared<PassRelay>();
 };
 
 }  // namespace ravelin

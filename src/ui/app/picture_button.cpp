@@ -4,12 +4,8 @@
 
 namespace ravelin {
 
-PictureButton::PictureButton(int command_id, const QString& text, QPixmap face, QPixmap pressed_face,
-                             QWidget* parent)
-    : QAbstractButton(parent),
-      command_id_(command_id),
-      face_(std::move(face)),
-      pressed_face_(std::move(pressed_face)) {
+PictureButton::PictureButton(const QString& text, QPixmap face, QPixmap pressed_face, QWidget* parent)
+    : QAbstractButton(parent), face_(std::move(face)), pressed_face_(std::move(pressed_face)) {
   setFocusPolicy(Qt::NoFocus);
   setText(text);
 }

@@ -12,10 +12,8 @@ class PictureButton : public QAbstractButton {
 
  public:
   // `text` is never shown; it names the button for accessibility tools.
-  PictureButton(int command_id, const QString& text, QPixmap face, QPixmap pressed_face,
-                QWidget* parent = nullptr);
+  PictureButton(const QString& text, QPixmap face, QPixmap pressed_face, QWidget* parent = nullptr);
 
-  int command_id() const { return command_id_; }
   // The face shown in the button's current state.
   const QPixmap& current_face() const { return isDown() ? pressed_face_ : face_; }
 
@@ -25,7 +23,6 @@ class PictureButton : public QAbstractButton {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  int command_id_;
   QPixmap face_;
   QPixmap pressed_face_;
 };

@@ -11,9 +11,11 @@
 #include "core/log/session_log.h"
 #include "core/settings/settings_block.h"
 #include "core/upload/uploader.h"
+#include "ui/app/desktop_notifier.h"
 #include "ui/app/instance_guard.h"
 #include "ui/app/main_window.h"
 #include "ui/app/termination_signals.h"
+#include "ui/app/tray_icon.h"
 #include "ui/resources/image_resources.h"
 
 namespace ravelin {
@@ -57,6 +59,15 @@ int RunProgram(const ProgramSetup& setup) {
     return 0;
   }
   QObject::connect(&guard, &InstanceGuard::raiseRequested, &window, &MainWindow::BringToFront);
+
+  // The tray and the desktop's notifications, where the desktop has them. The
+  // tray's Exit is the window's Exit: the settings are saved below.
+  TrayIcon tray;
+  DesktopNotifier notifier(&tray.icon());
+  tray.Follow(window);
+  QObject::connect(&window, &MainWindow::uploadNotice, &notifier, &DesktopNotifier::Notify);
+  tray.icon().show();
+
   QObject::connect(&window, &MainWindow::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
   QuitOnTerminationSignals();
   window.show();

@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QString>
 #include <QWheelEvent>
+#include <cstdlib>
 
 #include "core/log/session_log.h"
 
@@ -123,8 +124,16 @@ void LogView::scrollContentsBy(int, int) {
 }
 
 void LogView::wheelEvent(QWheelEvent* event) {
-  // The view has no wheel handling of its own; the wheel goes to the parent.
-  event->ignore();
+  // A notch (120 units) moves as three line steps of the scroll bar. Finer
+  // wheels send parts of a notch; they add up until a whole one is reached.
+  const int delta = event->angleDelta().y();
+  if ((delta > 0 && wheel_units_ < 0) || (delta < 0 && wheel_units_ > 0)) wheel_units_ = 0;
+  wheel_units_ += delta;
+  const int notches = wheel_units_ / kWheelUnitsPerNotch;
+  wheel_units_ -= notches * kWheelUnitsPerNotch;
+  const int request = notches > 0 ? kScrollLineUp : kScrollLineDown;
+  for (int step = 0; step < std::abs(notches) * kWheelLinesPerNotch; ++step) Scroll(request);
+  event->accept();
 }
 
 void LogView::paintEvent(QPaintEvent* event) {

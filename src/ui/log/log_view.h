@@ -2,7 +2,8 @@
 // The log view: the child window that paints the session log, one row per
 // line, black on the window background, with a vertical scroll bar, a sunken
 // edge and the logo in its lower right corner. It shows the newest lines
-// unless the user scrolled since the last repaint.
+// unless the user scrolled since the last repaint. The scroll bar and the
+// mouse wheel scroll it; it never takes the keyboard focus.
 #include <QAbstractScrollArea>
 #include <QPixmap>
 #include <atomic>
@@ -12,6 +13,11 @@
 namespace ravelin {
 
 class SessionLog;
+
+// The wheel: one notch is 120 units of a wheel event's angle and scrolls
+// three lines.
+inline constexpr int kWheelUnitsPerNotch = 120;
+inline constexpr int kWheelLinesPerNotch = 3;
 
 class LogView : public QAbstractScrollArea {
   Q_OBJECT
@@ -46,6 +52,8 @@ class LogView : public QAbstractScrollArea {
   // Set while a repaint request from the log is queued, so that a burst of
   // appends from any thread queues one repaint.
   std::atomic<bool> repaint_queued_{false};
+  // Wheel units not yet amounting to a notch; negative: towards the user.
+  int wheel_units_ = 0;
 };
 
 }  // namespace ravelin

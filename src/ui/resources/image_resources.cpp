@@ -15,7 +15,9 @@ static void RegisterImageResources() {
 }
 
 namespace ravelin {
+namespace {
 
+// The size an image is drawn at; an empty size for an unknown number.
 QSize ImageNominalSize(int number) {
   switch (number) {
     case kImageConfiguration:
@@ -34,6 +36,8 @@ QSize ImageNominalSize(int number) {
       return {};
   }
 }
+
+}  // namespace
 
 QPixmap LoadImageResource(int number) { return LoadImageResource(number, ImageNominalSize(number)); }
 

@@ -18,9 +18,6 @@ inline constexpr int kImageLogo = 134;
 inline constexpr int kImageAbout = 133;
 inline constexpr int kImageProgramIcon = 107;
 
-// The size an image is drawn at; an empty size for an unknown number.
-QSize ImageNominalSize(int number);
-
 // Image `number` rendered at its nominal size; a null pixmap for an unknown
 // number.
 QPixmap LoadImageResource(int number);

@@ -12,15 +12,11 @@ class AboutDialog : public QDialog {
  public:
   explicit AboutDialog(QWidget* owner = nullptr);
 
-  // OK ends the dialog with 1; Escape and the close box with 2.
+  // OK ends the dialog with kIdOk; Escape and the close box with kIdCancel.
   void reject() override;
 };
 
-// Runs the dialog modally over `owner`; returns 1 (OK) or 2 (Cancel).
+// Runs the dialog modally over `owner`; returns kIdOk or kIdCancel.
 int RunAboutDialog(QWidget* owner);
-
-// The screen position of the top-left corner of `owner`'s client area: the
-// central widget of a main window, the widget itself otherwise.
-QPoint OwnerClientOrigin(const QWidget* owner);
 
 }  // namespace ravelin

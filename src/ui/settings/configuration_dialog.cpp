@@ -2,107 +2,142 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <string_view>
 
+#include "core/export/upload_file_name.h"
 #include "core/settings/settings_block.h"
 #include "ui/settings/dialog_controls.h"
 
 namespace ravelin {
 namespace {
 
-constexpr std::u16string_view kDefaultUploadFileName = u"inventor.xml";
+using namespace configuration_ids;
+using K = ControlKind;
+
+// The controls in template order, which is also the tab order. The texts of
+// the two notes about the data folder are made when the dialog opens.
+constexpr ControlTemplate kControls[] = {
+    {K::kDefaultButton, kIdOk, "OK", 7, 298, 50, 26},
+    {K::kButton, kIdCancel, "Cancel", 259, 298, 50, 26},
+    {K::kLabel, kNoId, "FTP server", 7, 19, 42, 8},
+    {K::kEdit, kFtpServer, nullptr, 52, 17, 257, 14},
+    {K::kEdit, kFtpUserName, nullptr, 74, 51, 235, 14},
+    {K::kPasswordEdit, kFtpPassword, nullptr, 74, 69, 235, 14},
+    {K::kEdit, kUploadFileName, nullptr, 74, 158, 235, 14},
+    {K::kLabel, kNoId, "For example ftp.example.com", 63, 34, 111, 8},
+    {K::kLabel, kNoId, "Upload interval", 7, 178, 59, 8},
+    {K::kComboBox, kUploadInterval, nullptr, 74, 176, 141, 102},
+    {K::kCentredLabel, kDataFolderNote, nullptr, 7, 237, 302, 24},
+    {K::kLabel, kNoId, "FTP username", 7, 54, 59, 8},
+    {K::kLabel, kNoId, "FTP password", 7, 71, 59, 8},
+    {K::kLabel, kNoId, "Default remote directory", 7, 86, 59, 19},
+    {K::kEdit, kRemoteDirectory, nullptr, 74, 87, 235, 14},
+    {K::kLabel, kNoId, "Upload filename", 7, 160, 59, 8},
+    {K::kCentredLabel, kNoId,
+     "The inventory is uploaded at the specified interval. Tillbook is not required to be active.", 7, 221,
+     302, 16},
+    {K::kCheckBox, kLocalOnly, "Local file only", 7, 202, 101, 10},
+    {K::kCentredLabel, kNoId,
+     "The Local file only option is for when the file is to be produced but not uploaded. ", 75, 279, 164,
+     18},
+    {K::kCentredLabel, kNoId,
+     "Say for use by staff with a browser on the local network (the local file is also always produced if "
+     "the upload is used). The browser is pointed at inventor.htm in the Tillbook data folder.",
+     79, 295, 157, 37},
+    {K::kLabel, kNoId,
+     "For example data or data\\shop \nNormally not required if the ftp logon is to the web server HTML "
+     "folder",
+     75, 103, 227, 27},
+    {K::kRadioButton, kXml, "XML", 249, 179, 29, 10},
+    {K::kRadioButton, kCsv, "CSV", 249, 192, 29, 10},
+    {K::kCentredLabel, kHiddenFolderNote, nullptr, 10, 253, 295, 19},
+};
 
 void ToSlot(TextSlot& slot, const QString& text) { SetSlotText(slot, Utf16View(text)); }
 
-}  // namespace
+constexpr char kDataFolderNoteStart[] =
+    "No server side configuration is required. A specimen web display page (inventor.htm) is included in "
+    "the Tillbook data folder (";
+constexpr char kDataFolderNoteEnd[] = "). ";
+constexpr char kHiddenFolderAdvice[] =
+    "Note that the file manager may need to be set to show hidden folders (Ctrl+H in most file managers) "
+    "to make the above folder visible.";
 
-int UploadTimerPeriodMs(std::int32_t upload_interval) {
-  if (upload_interval <= 0) return 0;
-  const std::int64_t period = std::int64_t{upload_interval} * kIntervalUnitMs;
-  constexpr std::int64_t kLongest = std::numeric_limits<int>::max();
-  return static_cast<int>(period < kLongest ? period : kLongest);
+// The data folder as the user knows it: the home folder written as "~".
+QString FolderForNote(const std::string& data_folder) {
+  QString folder = QFile::decodeName(QByteArray::fromStdString(data_folder));
+  const QString home = QDir::homePath();
+  if (home.size() > 1 && (folder == home || folder.startsWith(home + QLatin1Char('/'))))
+    folder.replace(0, home.size(), QStringLiteral("~"));
+  return folder;
 }
 
-ConfigurationDialog::ConfigurationDialog(QWidget* owner, SettingsBlock& settings, QTimer& upload_timer)
+// True when a folder on the way is hidden from file managers: its name
+// starts with a full stop.
+bool IsHiddenFolder(const QString& folder) {
+  const QStringList parts = folder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  return std::any_of(parts.begin(), parts.end(), [](const QString& part) {
+    return part.startsWith(QLatin1Char('.')) && part != QLatin1String(".") && part != QLatin1String("..");
+  });
+}
+
+bool TextFits(const QLabel& label, const QString& text) {
+  const QRect room = label.contentsRect();
+  return room.contains(
+      label.fontMetrics().boundingRect(room, int(label.alignment()) | Qt::TextWordWrap, text));
+}
+
+// `start` + `folder` + `end`, with the folder's path shortened in the middle
+// as far as needed for the whole text to fit `label`.
+QString FittedNote(const QLabel& label, const QString& start, const QString& folder, const QString& end) {
+  QString text = start + folder + end;
+  const QFontMetrics metrics = label.fontMetrics();
+  const int step = std::max(1, metrics.averageCharWidth());
+  for (int width = label.contentsRect().width(); width > 0 && !TextFits(label, text); width -= step)
+    text = start + metrics.elidedText(folder, Qt::ElideMiddle, width) + end;
+  return text;
+}
+
+}  // namespace
+
+ConfigurationDialog::ConfigurationDialog(QWidget* owner, SettingsBlock& settings, QTimer& upload_timer,
+                                         const std::string& data_folder)
     : QDialog(owner), settings_(settings), upload_timer_(upload_timer) {
   SetUpDialogFrame(*this, QStringLiteral("Ravelin configuration"), 316, 332);
+  CentreOnScreen(*this);
+  AddControls(*this, kControls);
 
-  // Controls in template order, which is also the order of their stacking.
-  QPushButton* ok = AddPushButton(*this, 1, QStringLiteral("OK"), 7, 298, 50, 26, true);
-  QPushButton* cancel = AddPushButton(*this, 2, QStringLiteral("Cancel"), 259, 298, 50, 26);
-  AddLabel(*this, QStringLiteral("FTP server"), 7, 19, 42, 8);
-  server_ = AddEdit(*this, 1000, 52, 17, 257, 14);
-  user_ = AddEdit(*this, 1001, 74, 51, 235, 14);
-  password_ = AddEdit(*this, 1006, 74, 69, 235, 14);
-  password_->setEchoMode(QLineEdit::Password);
-  file_name_ = AddEdit(*this, 1007, 74, 158, 235, 14);
-  AddLabel(*this, QStringLiteral("For example ftp.example.com"), 63, 34, 111, 8);
-  AddLabel(*this, QStringLiteral("Upload interval"), 7, 178, 59, 8);
-
-  interval_ = new QComboBox(this);
-  SetControlId(*interval_, 1002);
-  interval_->setEditable(true);
-  interval_->setInsertPolicy(QComboBox::NoInsert);
+  server_ = FindControl<QLineEdit>(*this, kFtpServer);
+  user_ = FindControl<QLineEdit>(*this, kFtpUserName);
+  password_ = FindControl<QLineEdit>(*this, kFtpPassword);
+  file_name_ = FindControl<QLineEdit>(*this, kUploadFileName);
+  directory_ = FindControl<QLineEdit>(*this, kRemoteDirectory);
+  interval_ = FindControl<QComboBox>(*this, kUploadInterval);
   interval_->setMaxVisibleItems(kIntervalCount);
-  // The template's height of 102 units is that of the dropped-down list; the
-  // closed box is as high as an edit.
-  PlaceControl(*interval_, 74, 176, 141, 14);
+  local_only_ = FindControl<QCheckBox>(*this, kLocalOnly);
+  xml_ = FindControl<QRadioButton>(*this, kXml);
+  csv_ = FindControl<QRadioButton>(*this, kCsv);
 
-  // The example folder is the data folder of this platform.
-  AddLabel(*this,
-           QStringLiteral("No server side configuration is required. A specimen web display "
-                          "page (inventor.htm) is included in the Tillbook data folder "
-                          "(~/.config/Quillet/Tillbook). "),
-           7, 237, 302, 24, Qt::AlignHCenter, true);
-  AddLabel(*this, QStringLiteral("FTP username"), 7, 54, 59, 8);
-  AddLabel(*this, QStringLiteral("FTP password"), 7, 71, 59, 8);
-  AddLabel(*this, QStringLiteral("Default remote directory"), 7, 86, 59, 19, Qt::AlignLeft, true);
-  directory_ = AddEdit(*this, 1003, 74, 87, 235, 14);
-  AddLabel(*this, QStringLiteral("Upload filename"), 7, 160, 59, 8);
-  AddLabel(*this,
-           QStringLiteral("The inventory is uploaded at the specified interval. Tillbook is "
-                          "not required to be active."),
-           7, 221, 302, 16, Qt::AlignHCenter, true);
-  local_only_ = AddCheckBox(*this, 1008, QStringLiteral("Local file only"), 7, 202, 101, 10);
-  AddLabel(*this,
-           QStringLiteral("The Local file only option is for when the file is to be produced "
-                          "but not uploaded. "),
-           75, 279, 164, 18, Qt::AlignHCenter, true);
-  AddLabel(*this,
-           QStringLiteral("Say for use by staff with a browser on the local network (the local "
-                          "file is also always produced if the upload is used). The browser "
-                          "is pointed at inventor.htm in the Tillbook data folder."),
-           79, 295, 157, 37, Qt::AlignHCenter, true);
-  AddLabel(*this,
-           QStringLiteral("For example data or data\\shop \nNormally not required if the ftp "
-                          "logon is to the web server HTML folder"),
-           75, 103, 227, 27, Qt::AlignLeft, true);
+  // The folder this program uses, and how to see it where it is hidden.
+  auto* note = FindControl<QLabel>(*this, kDataFolderNote);
+  const QString folder = FolderForNote(data_folder);
+  note->setText(FittedNote(*note, QString::fromLatin1(kDataFolderNoteStart), folder,
+                           QString::fromLatin1(kDataFolderNoteEnd)));
+  if (IsHiddenFolder(folder))
+    FindControl<QLabel>(*this, kHiddenFolderNote)->setText(QString::fromLatin1(kHiddenFolderAdvice));
 
-  xml_ = new QRadioButton(QStringLiteral("XML"), this);
-  SetControlId(*xml_, 1051);
-  xml_->setFocusPolicy(Qt::ClickFocus);  // no tab stop
-  PlaceControl(*xml_, 249, 179, 29, 10);
-  csv_ = new QRadioButton(QStringLiteral("CSV"), this);
-  SetControlId(*csv_, 1052);
-  csv_->setFocusPolicy(Qt::ClickFocus);
-  PlaceControl(*csv_, 249, 192, 29, 10);
-
-  AddLabel(*this,
-           QStringLiteral("Note that the Folder Options, View settings may need to be set to "
-                          "show hidden files to make the above folder visible."),
-           10, 253, 295, 19, Qt::AlignHCenter, true);
-
-  ChainTabOrder(
-      {ok, cancel, server_, user_, password_, file_name_, interval_, directory_, local_only_, xml_, csv_});
-
-  connect(ok, &QPushButton::clicked, this, &ConfigurationDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &ConfigurationDialog::reject);
+  connect(FindControl<QPushButton>(*this, kIdOk), &QPushButton::clicked, this, &ConfigurationDialog::accept);
+  connect(FindControl<QPushButton>(*this, kIdCancel), &QPushButton::clicked, this,
+          &ConfigurationDialog::reject);
   connect(xml_, &QRadioButton::clicked, this, [this] { FollowFormat(u'V', u'v', u"xml"); });
   connect(csv_, &QRadioButton::clicked, this, [this] { FollowFormat(u'L', u'l', u"csv"); });
 
@@ -112,7 +147,8 @@ ConfigurationDialog::ConfigurationDialog(QWidget* owner, SettingsBlock& settings
   password_->setText(SlotQString(settings_.FtpPassword));
   // An empty name gets the XML default, whatever the format: this changes the
   // setting itself and stays even when the dialog is cancelled.
-  if (SlotEmpty(settings_.UploadFileName)) SetSlotText(settings_.UploadFileName, kDefaultUploadFileName);
+  if (SlotEmpty(settings_.UploadFileName))
+    SetSlotText(settings_.UploadFileName, DefaultUploadFileName(kOutputXml));
   file_name_->setText(SlotQString(settings_.UploadFileName));
   directory_->setText(SlotQString(settings_.RemoteDirectory));
   for (int i = 0; i < kIntervalCount; ++i) {
@@ -157,16 +193,17 @@ void ConfigurationDialog::accept() {
   if (selected >= 0 && selected < kIntervalCount) settings_.UploadInterval = selected;
   // Every OK with an interval restarts the countdown, changed or not.
   if (old_interval != 0) upload_timer_.stop();
-  if (settings_.UploadInterval > 0) upload_timer_.start(UploadTimerPeriodMs(settings_.UploadInterval));
+  if (settings_.UploadInterval > 0) upload_timer_.start(UploadPeriod(settings_.UploadInterval));
   settings_.LocalOnly = local_only_->isChecked() ? kSwitchOn : kSwitchOff;
   settings_.OutputFormat = csv_->isChecked() ? kOutputCsv : kOutputXml;
-  done(1);
+  done(kIdOk);
 }
 
-void ConfigurationDialog::reject() { done(2); }
+void ConfigurationDialog::reject() { done(kIdCancel); }
 
-int RunConfigurationDialog(QWidget* owner, SettingsBlock& settings, QTimer& upload_timer) {
-  ConfigurationDialog dialog(owner, settings, upload_timer);
+int RunConfigurationDialog(QWidget* owner, SettingsBlock& settings, QTimer& upload_timer,
+                           const std::string& data_folder) {
+  ConfigurationDialog dialog(owner, settings, upload_timer, data_folder);
   return dialog.exec();
 }
 

@@ -2,7 +2,7 @@
 // The configuration dialog: FTP account, upload file name, interval, output
 // format and the local-only switch. Edits the settings block in place.
 #include <QDialog>
-#include <cstdint>
+#include <string>
 
 class QCheckBox;
 class QComboBox;
@@ -14,23 +14,39 @@ class QWidget;
 namespace ravelin {
 struct SettingsBlock;
 
-// Runs the dialog modally over `owner`. OK stores at once and stops/restarts
-// `upload_timer`; returns 1 for OK and 2 for Cancel (Escape, close box).
-int RunConfigurationDialog(QWidget* owner, SettingsBlock& settings, QTimer& upload_timer);
+// The ids of the dialog's controls (OK and Cancel: kIdOk, kIdCancel).
+namespace configuration_ids {
+inline constexpr int kFtpServer = 1000;
+inline constexpr int kFtpUserName = 1001;
+inline constexpr int kUploadInterval = 1002;
+inline constexpr int kRemoteDirectory = 1003;
+inline constexpr int kFtpPassword = 1006;
+inline constexpr int kUploadFileName = 1007;
+inline constexpr int kLocalOnly = 1008;
+inline constexpr int kXml = 1051;
+inline constexpr int kCsv = 1052;
+// The two notes about the data folder, labels that the template leaves
+// without an id, numbered here so that they can be found.
+inline constexpr int kDataFolderNote = 2000;
+inline constexpr int kHiddenFolderNote = 2001;
+}  // namespace configuration_ids
 
-// The period of the upload timer for `upload_interval` (> 0): the interval
-// times five minutes, formed in 64 bits; a period longer than a QTimer can
-// count (about 24.8 days) gives the longest one instead. 0 for values <= 0.
-int UploadTimerPeriodMs(std::int32_t upload_interval);
+// Runs the dialog modally over `owner`. OK stores at once and stops/restarts
+// `upload_timer`; returns kIdOk or kIdCancel (Escape, close box). The notes
+// name `data_folder` as the folder that holds the web page.
+int RunConfigurationDialog(QWidget* owner, SettingsBlock& settings, QTimer& upload_timer,
+                           const std::string& data_folder);
 
 // The dialog itself, usable without exec(): constructing it fills the
 // controls from the block (and stores the default upload file name when the
-// block has none); accept() stores and closes with 1, reject() closes with 2.
+// block has none); accept() stores and closes with kIdOk, reject() closes
+// with kIdCancel.
 class ConfigurationDialog : public QDialog {
   Q_OBJECT
 
  public:
-  ConfigurationDialog(QWidget* owner, SettingsBlock& settings, QTimer& upload_timer);
+  ConfigurationDialog(QWidget* owner, SettingsBlock& settings, QTimer& upload_timer,
+                      const std::string& data_folder);
 
   void accept() override;
   void reject() override;

@@ -2,10 +2,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
 
 #include "ui/settings/dialog_units.h"
 
@@ -35,6 +39,27 @@ void SetUpDialogFrame(QDialog& dialog, const QString& caption, int w, int h) {
   dialog.setFont(font);
   dialog.setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   dialog.setFixedSize(DialogUnitSize(dialog.fontMetrics(), w, h));
+}
+
+void CentreOnScreen(QDialog& dialog) {
+  const QWidget* owner = dialog.parentWidget();
+  const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  // Before the dialog is shown its frame is not known: the owner's window
+  // frame, drawn by the same window manager, stands in for it.
+  QMargins margins;
+  if (owner != nullptr && owner->window()->isVisible()) {
+    const QWidget* top = owner->window();
+    const QRect outer = top->frameGeometry();
+    const QRect inner = top->geometry();
+    margins = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                       outer.bottom() - inner.bottom());
+  }
+  const QSize frame = dialog.size().grownBy(margins);
+  const QRect area = screen->availableGeometry();
+  // move() places a window's frame.
+  dialog.move(area.left() + (area.width() - frame.width()) / 2,
+              area.top() + (area.height() - frame.height()) / 2);
 }
 
 void PlaceControl(QWidget& control, int x, int y, int w, int h) {
@@ -85,6 +110,68 @@ void ChainTabOrder(std::initializer_list<QWidget*> controls) {
     if (previous) QWidget::setTabOrder(previous, control);
     previous = control;
   }
+}
+
+std::vector<QWidget*> AddControls(QDialog& dialog, std::span<const ControlTemplate> table) {
+  // A closed drop-down list is as high as an edit; the template's height is
+  // that of the list when it is dropped down.
+  constexpr int kClosedComboBoxHeight = 14;
+  std::vector<QWidget*> controls;
+  controls.reserve(table.size());
+  QWidget* previous_stop = nullptr;
+  for (const ControlTemplate& t : table) {
+    const QString text = t.text ? QString::fromLatin1(t.text) : QString();
+    QWidget* control = nullptr;
+    switch (t.kind) {
+      case ControlKind::kLabel:
+      case ControlKind::kCentredLabel:
+        control = AddLabel(dialog, text, t.x, t.y, t.w, t.h,
+                           t.kind == ControlKind::kCentredLabel ? Qt::AlignHCenter : Qt::AlignLeft, true);
+        if (t.id != kNoId) SetControlId(*control, t.id);
+        break;
+      case ControlKind::kEdit:
+      case ControlKind::kPasswordEdit: {
+        QLineEdit* edit = AddEdit(dialog, t.id, t.x, t.y, t.w, t.h);
+        if (t.kind == ControlKind::kPasswordEdit) edit->setEchoMode(QLineEdit::Password);
+        control = edit;
+        break;
+      }
+      case ControlKind::kComboBox: {
+        auto* box = new QComboBox(&dialog);
+        SetControlId(*box, t.id);
+        box->setEditable(true);
+        box->setInsertPolicy(QComboBox::NoInsert);
+        // Typed text stays as typed: completion would turn "1" into
+        // "10 minutes" and take the Enter meant for the default button.
+        box->setCompleter(nullptr);
+        PlaceControl(*box, t.x, t.y, t.w, kClosedComboBoxHeight);
+        control = box;
+        break;
+      }
+      case ControlKind::kCheckBox:
+        control = AddCheckBox(dialog, t.id, text, t.x, t.y, t.w, t.h);
+        break;
+      case ControlKind::kRadioButton: {
+        auto* radio = new QRadioButton(text, &dialog);
+        SetControlId(*radio, t.id);
+        radio->setFocusPolicy(Qt::ClickFocus);  // no tab stop
+        PlaceControl(*radio, t.x, t.y, t.w, t.h);
+        control = radio;
+        break;
+      }
+      case ControlKind::kDefaultButton:
+      case ControlKind::kButton:
+        control =
+            AddPushButton(dialog, t.id, text, t.x, t.y, t.w, t.h, t.kind == ControlKind::kDefaultButton);
+        break;
+    }
+    if ((control->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
+      if (previous_stop) QWidget::setTabOrder(previous_stop, control);
+      previous_stop = control;
+    }
+    controls.push_back(control);
+  }
+  return controls;
 }
 
 }  // namespace ravelin

@@ -4,7 +4,9 @@
 #include <QString>
 #include <QWidget>
 #include <initializer_list>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "core/settings/settings_block.h"
 
@@ -15,6 +17,14 @@ class QCheckBox;
 class QPushButton;
 
 namespace ravelin {
+
+// The ids of the OK and Cancel buttons of every dialog. A dialog ends with the
+// id of the button that closed it as its result; Escape and the close box
+// count as Cancel.
+inline constexpr int kIdOk = 1;
+inline constexpr int kIdCancel = 2;
+// The id of a control that is never looked up (labels).
+inline constexpr int kNoId = -1;
 
 // A QString's UTF-16 units as a view, valid while `text` is unchanged.
 std::u16string_view Utf16View(const QString& text);
@@ -48,6 +58,10 @@ inline constexpr qreal kDialogLetterSpacingPx = -0.2;
 // button.
 void SetUpDialogFrame(QDialog& dialog, const QString& caption, int w, int h);
 
+// Moves `dialog` to the centre of the working area of its owner's screen (the
+// primary screen when it has no owner), as the settings dialogs open.
+void CentreOnScreen(QDialog& dialog);
+
 // Places `control` at (x, y, w, h) dialog units of its parent, measured with
 // the parent's font.
 void PlaceControl(QWidget& control, int x, int y, int w, int h);
@@ -68,5 +82,30 @@ QPushButton* AddPushButton(QDialog& dialog, int id, const QString& text, int x, 
 
 // Links the controls into one tab chain in the given order (template order).
 void ChainTabOrder(std::initializer_list<QWidget*> controls);
+
+// One control of a dialog template: its kind, id, text and rectangle in
+// dialog units.
+enum class ControlKind {
+  kLabel,          // static text, left-aligned, wrapped at its width
+  kCentredLabel,   // static text, centred, wrapped at its width
+  kEdit,           // single-line edit
+  kPasswordEdit,   // single-line edit showing its characters masked
+  kComboBox,       // drop-down list with an edit field that completes nothing; h is the
+                   // dropped-down list's height
+  kCheckBox,       //
+  kRadioButton,    // no tab stop; the radio buttons of a dialog form one group
+  kDefaultButton,  // the push button Enter presses
+  kButton,         // push button
+};
+struct ControlTemplate {
+  ControlKind kind;
+  int id;
+  const char* text;  // Latin-1; nullptr for none
+  int x, y, w, h;
+};
+
+// Creates the controls of `table` in its order, which is also the order of
+// the tab chain, and returns them in that order.
+std::vector<QWidget*> AddControls(QDialog& dialog, std::span<const ControlTemplate> table);
 
 }  // namespace ravelin

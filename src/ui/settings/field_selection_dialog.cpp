@@ -8,6 +8,8 @@
 namespace ravelin {
 namespace {
 
+using namespace field_selection_ids;
+
 struct FieldBox {
   int id;
   const char* text;
@@ -19,29 +21,29 @@ struct FieldBox {
 // "Web site", "Notes" from top to bottom, while ids and flags run "Notes",
 // "Location", "Web site".
 constexpr FieldBox kBoxes[] = {
-    {1008, "Number", 7, 11, 41, -1},
-    {1009, "Description", 7, 22, 51, -1},
-    {1010, "SKU 1", 7, 33, 35, 0},
-    {1049, "SKU 2", 7, 44, 35, 1},
-    {1050, "SKU 3", 7, 55, 35, 2},
-    {1011, "SKU 4", 7, 66, 35, 3},
-    {1012, "Cost price", 7, 77, 48, 4},
-    {1013, "Trade price", 7, 88, 52, 5},
-    {1014, "Retail price", 7, 98, 51, 6},
-    {1015, "Quantity", 7, 109, 44, 7},
-    {1016, "Reorder quantity", 7, 120, 71, 8},
-    {1017, "Tax", 92, 11, 28, 9},
-    {1018, "Display category", 92, 21, 69, 10},
-    {1019, "Category", 92, 31, 46, 11},
-    {1020, "Format", 92, 41, 39, 12},
-    {1021, "Date added", 92, 51, 53, 13},
-    {1022, "Last used", 92, 61, 47, 14},
-    {1023, "Order code", 92, 71, 52, 15},
-    {1024, "Minimum order", 92, 81, 62, 16},
-    {1025, "Total sold", 92, 91, 47, 17},
-    {1026, "Notes", 92, 120, 35, 18},
-    {1027, "Location", 92, 100, 43, 19},
-    {1029, "Web site", 92, 110, 44, 20},
+    {kNumber, "Number", 7, 11, 41, -1},
+    {kDescription, "Description", 7, 22, 51, -1},
+    {kSku1, "SKU 1", 7, 33, 35, 0},
+    {kSku2, "SKU 2", 7, 44, 35, 1},
+    {kSku3, "SKU 3", 7, 55, 35, 2},
+    {kSku4, "SKU 4", 7, 66, 35, 3},
+    {kCostPrice, "Cost price", 7, 77, 48, 4},
+    {kTradePrice, "Trade price", 7, 88, 52, 5},
+    {kRetailPrice, "Retail price", 7, 98, 51, 6},
+    {kQuantity, "Quantity", 7, 109, 44, 7},
+    {kReorderQuantity, "Reorder quantity", 7, 120, 71, 8},
+    {kTax, "Tax", 92, 11, 28, 9},
+    {kDisplayCategory, "Display category", 92, 21, 69, 10},
+    {kCategory, "Category", 92, 31, 46, 11},
+    {kFormat, "Format", 92, 41, 39, 12},
+    {kDateAdded, "Date added", 92, 51, 53, 13},
+    {kLastUsed, "Last used", 92, 61, 47, 14},
+    {kOrderCode, "Order code", 92, 71, 52, 15},
+    {kMinimumOrder, "Minimum order", 92, 81, 62, 16},
+    {kTotalSold, "Total sold", 92, 91, 47, 17},
+    {kNotes, "Notes", 92, 120, 35, 18},
+    {kLocation, "Location", 92, 100, 43, 19},
+    {kWebSite, "Web site", 92, 110, 44, 20},
 };
 constexpr int kBoxHeight = 10;
 constexpr int kFirstFlaggedBox = 2;  // after "Number" and "Description"
@@ -52,9 +54,10 @@ constexpr int kLabelBeforeBox = 6;   // the label stands before "Cost price"
 FieldSelectionDialog::FieldSelectionDialog(QWidget* owner, SettingsBlock& settings)
     : QDialog(owner), settings_(settings) {
   SetUpDialogFrame(*this, QStringLiteral("Selection"), 226, 185);
+  CentreOnScreen(*this);
 
-  QPushButton* ok = AddPushButton(*this, 1, QStringLiteral("OK"), 170, 152, 50, 27, true);
-  QPushButton* cancel = AddPushButton(*this, 2, QStringLiteral("Cancel"), 169, 116, 50, 27);
+  QPushButton* ok = AddPushButton(*this, kIdOk, QStringLiteral("OK"), 170, 152, 50, 27, true);
+  QPushButton* cancel = AddPushButton(*this, kIdCancel, QStringLiteral("Cancel"), 169, 116, 50, 27);
   QWidget* previous = cancel;
   QWidget::setTabOrder(ok, cancel);
   int index = 0;
@@ -89,10 +92,10 @@ void FieldSelectionDialog::accept() {
     settings_.ExcludeFlags[flag] =
         boxes_[static_cast<std::size_t>(flag)]->isChecked() ? kFieldExported : kFieldLeftOut;
   }
-  done(1);
+  done(kIdOk);
 }
 
-void FieldSelectionDialog::reject() { done(2); }
+void FieldSelectionDialog::reject() { done(kIdCancel); }
 
 int RunFieldSelectionDialog(QWidget* owner, SettingsBlock& settings) {
   FieldSelectionDialog dialog(owner, settings);

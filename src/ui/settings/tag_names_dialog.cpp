@@ -12,6 +12,8 @@
 namespace ravelin {
 namespace {
 
+using namespace tag_name_ids;
+
 struct TagField {
   const char* label;
   int label_x, label_y, label_w;
@@ -22,30 +24,30 @@ struct TagField {
 // The label and edit pairs in TagNames order; the left column ends with
 // "Reorder quantity" (index 11), the right column starts with "Tax".
 constexpr TagField kFields[kTagNameCount] = {
-    {"Item", 10, 9, 16, 1000, 80, 7},
-    {"Number", 10, 22, 26, 1001, 80, 20},
-    {"Description", 10, 36, 36, 1006, 80, 34},
-    {"SKU 1", 10, 50, 20, 1007, 80, 48},
-    {"SKU 2", 10, 64, 20, 1003, 80, 62},
-    {"SKU 3", 10, 78, 20, 1005, 80, 76},
-    {"SKU 4", 10, 92, 20, 1048, 80, 90},
-    {"Cost price", 10, 106, 33, 1030, 80, 104},
-    {"Trade price", 10, 120, 37, 1031, 80, 118},
-    {"Retail price", 10, 134, 36, 1032, 80, 132},
-    {"Quantity", 10, 148, 29, 1033, 80, 146},
-    {"Reorder quantity", 10, 162, 56, 1034, 80, 160},
-    {"Tax", 213, 9, 13, 1035, 283, 7},
-    {"Display category", 213, 23, 54, 1036, 283, 20},
-    {"Category", 213, 36, 31, 1037, 283, 35},
-    {"Format", 213, 51, 24, 1038, 283, 49},
-    {"Date added", 213, 65, 38, 1039, 283, 63},
-    {"Last used", 213, 79, 32, 1040, 283, 76},
-    {"Order code", 213, 92, 37, 1041, 283, 91},
-    {"Minimum order", 213, 107, 47, 1042, 283, 105},
-    {"Total sold", 213, 121, 32, 1043, 283, 119},
-    {"Location", 213, 135, 28, 1044, 283, 132},
-    {"Web site", 213, 148, 29, 1045, 283, 147},
-    {"Notes", 213, 161, 20, 1046, 283, 160},
+    {"Item", 10, 9, 16, kItem, 80, 7},
+    {"Number", 10, 22, 26, kNumber, 80, 20},
+    {"Description", 10, 36, 36, kDescription, 80, 34},
+    {"SKU 1", 10, 50, 20, kSku1, 80, 48},
+    {"SKU 2", 10, 64, 20, kSku2, 80, 62},
+    {"SKU 3", 10, 78, 20, kSku3, 80, 76},
+    {"SKU 4", 10, 92, 20, kSku4, 80, 90},
+    {"Cost price", 10, 106, 33, kCostPrice, 80, 104},
+    {"Trade price", 10, 120, 37, kTradePrice, 80, 118},
+    {"Retail price", 10, 134, 36, kRetailPrice, 80, 132},
+    {"Quantity", 10, 148, 29, kQuantity, 80, 146},
+    {"Reorder quantity", 10, 162, 56, kReorderQuantity, 80, 160},
+    {"Tax", 213, 9, 13, kTax, 283, 7},
+    {"Display category", 213, 23, 54, kDisplayCategory, 283, 20},
+    {"Category", 213, 36, 31, kCategory, 283, 35},
+    {"Format", 213, 51, 24, kFormat, 283, 49},
+    {"Date added", 213, 65, 38, kDateAdded, 283, 63},
+    {"Last used", 213, 79, 32, kLastUsed, 283, 76},
+    {"Order code", 213, 92, 37, kOrderCode, 283, 91},
+    {"Minimum order", 213, 107, 47, kMinimumOrder, 283, 105},
+    {"Total sold", 213, 121, 32, kTotalSold, 283, 119},
+    {"Location", 213, 135, 28, kLocation, 283, 132},
+    {"Web site", 213, 148, 29, kWebSite, 283, 147},
+    {"Notes", 213, 161, 20, kNotes, 283, 160},
 };
 constexpr int kLeftColumnCount = 12;
 constexpr int kLabelHeight = 8;
@@ -76,16 +78,16 @@ QString ProblemText(XmlNameProblem problem) {
 TagNamesDialog::TagNamesDialog(QWidget* owner, SettingsBlock& settings)
     : QDialog(owner), settings_(settings) {
   SetUpDialogFrame(*this, QStringLiteral("XML tag field output names"), 391, 228);
+  CentreOnScreen(*this);
 
-  QPushButton* ok = AddPushButton(*this, 1, QStringLiteral("OK"), 227, 194, 50, 27, true);
-  QPushButton* cancel = AddPushButton(*this, 2, QStringLiteral("Cancel"), 333, 194, 50, 27);
+  QPushButton* ok = AddPushButton(*this, kIdOk, QStringLiteral("OK"), 227, 194, 50, 27, true);
+  QPushButton* cancel = AddPushButton(*this, kIdCancel, QStringLiteral("Cancel"), 333, 194, 50, 27);
   QWidget::setTabOrder(ok, cancel);
   QWidget* previous = cancel;
   QPushButton* defaults = nullptr;
   for (int i = 0; i < kTagNameCount; ++i) {
     if (i == kLeftColumnCount) {
-      defaults = AddPushButton(*this, kDefaultsButtonId, QStringLiteral("Defaults"), 283, 173, 100, 12, false,
-                               false);
+      defaults = AddPushButton(*this, kDefaults, QStringLiteral("Defaults"), 283, 173, 100, 12, false, false);
       QWidget::setTabOrder(previous, defaults);
       previous = defaults;
     }
@@ -132,14 +134,14 @@ void TagNamesDialog::accept() {
   for (int i = 0; i < kTagNameCount; ++i) {
     SetSlotText(settings_.TagNames[i], Utf16View(names[static_cast<std::size_t>(i)]), kTagNameMaxUnits);
   }
-  done(1);
+  done(kIdOk);
 }
 
-void TagNamesDialog::reject() { done(2); }
+void TagNamesDialog::reject() { done(kIdCancel); }
 
 void TagNamesDialog::ApplyDefaults() {
   LoadDefaultTagNames(settings_);
-  done(kDefaultsButtonId);
+  done(kDefaults);
 }
 
 int RunTagNamesDialog(QWidget* owner, SettingsBlock& settings) {

@@ -77,6 +77,35 @@ File CreateNewFile(const std::string& path, FileAccess) {
                                  FILE_ATTRIBUTE_NORMAL, nullptr)));
 }
 
+File OpenForRewrite(const std::string& path, FileAccess access) {
+  // A link (reparse point) there is removed, never followed; a file with
+  // another name (hard link) is not written through.
+  File file(Native(CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (file.is_open() && GetFileType(file.native()) == FILE_TYPE_DISK &&
+      GetFileInformationByHandle(file.native(), &info) && info.nNumberOfLinks == 1 &&
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0)
+    return file;
+  file.Close();
+  RemoveFile(path);
+  return CreateNewFile(path, access);
+}
+
+bool TruncateFile(const File& file, std::uint64_t size) {
+  // The file's position stays where it was, as with ftruncate.
+  LARGE_INTEGER here{}, zero{}, end{};
+  end.QuadPart = static_cast<LONGLONG>(size);
+  if (!SetFilePointerEx(file.native(), zero, &here, FILE_CURRENT)) return false;
+  const bool cut = SetFilePointerEx(file.native(), end, nullptr, FILE_BEGIN) && SetEndOfFile(file.native());
+  return SetFilePointerEx(file.native(), here, nullptr, FILE_BEGIN) && cut;
+}
+
+bool Rewind(const File& file) {
+  const LARGE_INTEGER zero{};
+  return SetFilePointerEx(file.native(), zero, nullptr, FILE_BEGIN) != 0;
+}
+
 std::size_t ReadFully(const File& file, void* buffer, std::size_t size, bool* failed) {
   auto* p = static_cast<char*>(buffer);
   std::size_t got = 0;

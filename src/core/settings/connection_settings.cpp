@@ -1,0 +1,380 @@
+#include "core/settings/connection_settings.h"
+
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include "core/common/atomic_file.h"
+#include "core/common/utf.h"
+#include "core/platform/file.h"
+
+namespace ravelin {
+
+namespace {
+
+// A settings file is a few hundred bytes; anything far larger is not one.
+constexpr std::size_t kLargestFile = 64 * 1024;
+// How much of a key and a value a log message shows, so that the message
+// stays below the log's line limit.
+constexpr std::size_t kShownKeyBytes = 40;
+constexpr std::size_t kShownValueBytes = 100;
+
+// One writer at a time within the program: the dialog on the window thread
+// and the transfer recording a host key on the worker thread both read, change
+// and rewrite the file.
+std::mutex g_write_mutex;
+
+constexpr std::string_view kBlanks = " \t\r";
+
+std::string_view Trim(std::string_view s) {
+  const auto first = s.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  const auto last = s.find_last_not_of(kBlanks);
+  return s.substr(first, last - first + 1);
+}
+
+bool IsBase64Char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+}
+
+bool AllBase64(std::string_view s) {
+  for (const char c : s)
+    if (!IsBase64Char(c)) return false;
+  return true;
+}
+
+// "sha256//" and the 44 base64 characters of a 32-byte digest, one or more
+// joined by ";".
+bool ValidPinList(std::string_view value) {
+  constexpr std::string_view kPrefix = "sha256//";
+  while (true) {
+    const auto end = value.find(';');
+    const std::string_view pin = Trim(value.substr(0, end));
+    if (!pin.starts_with(kPrefix)) return false;
+    const std::string_view b64 = pin.substr(kPrefix.size());
+    if (b64.size() != 44 || b64.back() != '=' || !AllBase64(b64.substr(0, 43))) return false;
+    if (end == std::string_view::npos) return true;
+    value.remove_prefix(end + 1);
+  }
+}
+
+bool ParseSwitch(std::string_view value, bool& out) {
+  if (value == "yes") {
+    out = true;
+    return true;
+  }
+  if (value == "no") {
+    out = false;
+    return true;
+  }
+  return false;
+}
+
+bool HasUpperCase(std::string_view s) {
+  for (const char c : s)
+    if (c >= 'A' && c <= 'Z') return true;
+  return false;
+}
+
+std::string Cut(std::string_view s, std::size_t bytes) {
+  if (s.size() <= bytes) return std::string(s);
+  // Back off to the start of a UTF-8 sequence so the cut splits no character.
+  std::size_t n = bytes;
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  return std::string(s.substr(0, n)) + "...";
+}
+
+bool WriteWhole(const std::string& path, const std::string& text) {
+  AtomicFile file;
+  if (!file.Open(path, FileAccess::kOwnerOnly)) return false;
+  file.Append(text.data(), text.size());
+  return file.Commit(/*sync_to_disk=*/true);
+}
+
+enum class ReadResult { kRead, kMissing, kUnreadable };
+
+ReadResult ReadWhole(const std::string& path, std::string& text) {
+  text.clear();
+  const platform::File file = platform::OpenRegularFileForReading(path);
+  if (!file.is_open()) {
+    // Nothing there means the defaults; something there that cannot be read
+    // must never pass for the defaults, or a chosen protocol would silently
+    // fall back to plain FTP.
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(path, ec);
+    return status.type() == std::filesystem::file_type::not_found ? ReadResult::kMissing
+                                                                  : ReadResult::kUnreadable;
+  }
+  text.resize(kLargestFile + 1);
+  bool failed = false;
+  const std::size_t got = platform::ReadFully(file, text.data(), text.size(), &failed);
+  if (failed || got > kLargestFile) return ReadResult::kUnreadable;
+  text.resize(got);
+  return ReadResult::kRead;
+}
+
+// Reads the file for a rewrite. A missing file starts as a short comment; a
+// file that exists but cannot be read is never replaced, since its other
+// lines would be lost.
+std::optional<ConnectionFile> ReadForRewrite(const std::string& path) {
+  std::string text;
+  switch (ReadWhole(path, text)) {
+    case ReadResult::kRead:
+      return ConnectionFile(text);
+    case ReadResult::kMissing:
+      return ConnectionFile("# Ravelin connection settings: see \"Secure publishing\" in the help.\n");
+    case ReadResult::kUnreadable:
+      break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+DataConnection ConnectionSettings::EffectiveDataConnection() const {
+  if (data_connection) return *data_connection;
+  return protocol == Protocol::kFtps || protocol == Protocol::kFtpsImplicit ? DataConnection::kPassive
+                                                                            : DataConnection::kActive;
+}
+
+int DefaultPort(Protocol protocol) {
+  switch (protocol) {
+    case Protocol::kFtpsImplicit:
+      return 990;
+    case Protocol::kSftp:
+      return 22;
+    case Protocol::kFtp:
+    case Protocol::kFtps:
+      break;
+  }
+  return 21;
+}
+
+std::string_view ProtocolValue(Protocol protocol) {
+  switch (protocol) {
+    case Protocol::kFtps:
+      return "ftps";
+    case Protocol::kFtpsImplicit:
+      return "ftps-implicit";
+    case Protocol::kSftp:
+      return "sftp";
+    case Protocol::kFtp:
+      break;
+  }
+  return "ftp";
+}
+
+std::string_view DataConnectionValue(DataConnection mode) {
+  return mode == DataConnection::kPassive ? "passive" : "active";
+}
+
+std::string_view PublishValue(PublishMode mode) { return mode == PublishMode::kRename ? "rename" : "direct"; }
+
+std::optional<std::string> NormalizedHostKeyFingerprint(std::string_view value) {
+  if (value.starts_with("SHA256:")) value.remove_prefix(7);
+  if (value.size() == 44 && value.back() == '=') value.remove_suffix(1);
+  if (value.size() != 43 || !AllBase64(value)) return std::nullopt;
+  return std::string(value);
+}
+
+std::u16string ConnectionLoadMessage(const ConnectionLoad& load) {
+  std::string text;
+  switch (load.status) {
+    case ConnectionLoad::Status::kOk:
+      return {};
+    case ConnectionLoad::Status::kUnreadable:
+      text = "Unable to read ravelin.conf";
+      break;
+    case ConnectionLoad::Status::kBadLine:
+      text = "Unable to use ravelin.conf: line " + std::to_string(load.line) + " is not key = value";
+      break;
+    case ConnectionLoad::Status::kBadValue:
+      text = "Unable to use ravelin.conf: " + Cut(load.key, kShownKeyBytes) + " = " +
+             Cut(load.value, kShownValueBytes) + " is not allowed";
+      break;
+  }
+  return Utf8ToUtf16(text);
+}
+
+ConnectionFile::ConnectionFile(std::string_view text) {
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    std::string_view raw = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (raw.ends_with('\r')) raw.remove_suffix(1);
+    Line line;
+    line.text = std::string(raw);
+    const std::string_view body = Trim(raw);
+    if (!body.empty() && body.front() != '#') {
+      const auto eq = body.find('=');
+      const std::string_view key =
+          eq == std::string_view::npos ? std::string_view() : Trim(body.substr(0, eq));
+      if (key.empty()) {
+        line.malformed = true;
+      } else {
+        line.key = std::string(key);
+        line.value = std::string(Trim(body.substr(eq + 1)));
+      }
+    }
+    lines_.push_back(std::move(line));
+  }
+}
+
+std::optional<std::string> ConnectionFile::Get(std::string_view key) const {
+  std::optional<std::string> value;
+  for (const Line& line : lines_)
+    if (line.key == key) value = line.value;
+  return value;
+}
+
+void ConnectionFile::Set(std::string_view key, std::string_view value) {
+  bool found = false;
+  for (auto it = lines_.begin(); it != lines_.end();) {
+    if (it->key != key) {
+      ++it;
+    } else if (found) {
+      it = lines_.erase(it);
+    } else {
+      found = true;
+      it->value = std::string(value);
+      it->text = it->key + " = " + it->value;
+      ++it;
+    }
+  }
+  if (!found) {
+    Line line;
+    line.key = std::string(key);
+    line.value = std::string(value);
+    line.text = line.key + " = " + line.value;
+    lines_.push_back(std::move(line));
+  }
+}
+
+void ConnectionFile::Put(const ConnectionSettings& s) {
+  Set("protocol", ProtocolValue(s.protocol));
+  Set("data_connection", DataConnectionValue(s.EffectiveDataConnection()));
+  Set("publish", PublishValue(s.publish));
+  Set("skip_unchanged", s.skip_unchanged ? "yes" : "no");
+  Set("tls_verify", s.tls_verify ? "yes" : "no");
+  Set("tls_pinned_key", s.tls_pinned_key);
+  Set("ssh_host_key_sha256", s.ssh_host_key_sha256);
+}
+
+ConnectionLoad ConnectionFile::Parse() const {
+  ConnectionLoad load;
+  ConnectionSettings& s = load.settings;
+  int number = 0;
+  for (const Line& line : lines_) {
+    ++number;
+    if (line.malformed) {
+      load.status = ConnectionLoad::Status::kBadLine;
+      load.line = number;
+      return load;
+    }
+    if (line.key.empty()) continue;
+    const std::string_view key = line.key;
+    const std::string_view v = line.value;
+    bool ok = true;
+    if (key == "protocol") {
+      if (v == "ftp") {
+        s.protocol = Protocol::kFtp;
+      } else if (v == "ftps") {
+        s.protocol = Protocol::kFtps;
+      } else if (v == "ftps-implicit") {
+        s.protocol = Protocol::kFtpsImplicit;
+      } else if (v == "sftp") {
+        s.protocol = Protocol::kSftp;
+      } else {
+        ok = false;
+      }
+    } else if (key == "data_connection") {
+      if (v == "active") {
+        s.data_connection = DataConnection::kActive;
+      } else if (v == "passive") {
+        s.data_connection = DataConnection::kPassive;
+      } else {
+        ok = false;
+      }
+    } else if (key == "publish") {
+      if (v == "direct") {
+        s.publish = PublishMode::kDirect;
+      } else if (v == "rename") {
+        s.publish = PublishMode::kRename;
+      } else {
+        ok = false;
+      }
+    } else if (key == "skip_unchanged") {
+      ok = ParseSwitch(v, s.skip_unchanged);
+    } else if (key == "tls_verify") {
+      ok = ParseSwitch(v, s.tls_verify);
+    } else if (key == "tls_pinned_key") {
+      ok = v.empty() || ValidPinList(v);
+      if (ok) s.tls_pinned_key = std::string(v);
+    } else if (key == "ssh_host_key_sha256") {
+      if (v.empty()) {
+        s.ssh_host_key_sha256.clear();
+      } else if (auto fingerprint = NormalizedHostKeyFingerprint(v)) {
+        s.ssh_host_key_sha256 = *fingerprint;
+      } else {
+        ok = false;
+      }
+    } else {
+      // Keys are lower case: one with capitals is a mistyped key, which must
+      // not pass silently as an unknown one (a mistyped "Protocol = sftp"
+      // would otherwise send the password in clear text). Other keys belong
+      // to later versions and are left alone.
+      ok = !HasUpperCase(key);
+    }
+    if (!ok) {
+      load.status = ConnectionLoad::Status::kBadValue;
+      load.line = number;
+      load.key = line.key;
+      load.value = line.value;
+      return load;
+    }
+  }
+  return load;
+}
+
+std::string ConnectionFile::Text() const {
+  std::string text;
+  for (const Line& line : lines_) {
+    text += line.text;
+    text += '\n';
+  }
+  return text;
+}
+
+ConnectionLoad LoadConnectionSettings(const std::string& path) {
+  std::string text;
+  switch (ReadWhole(path, text)) {
+    case ReadResult::kMissing:
+      return {};
+    case ReadResult::kUnreadable: {
+      ConnectionLoad load;
+      load.status = ConnectionLoad::Status::kUnreadable;
+      return load;
+    }
+    case ReadResult::kRead:
+      break;
+  }
+  return ConnectionFile(text).Parse();
+}
+
+bool SaveConnectionSettings(const std::string& path, const ConnectionSettings& settings) {
+  std::lock_guard lock(g_write_mutex);
+  std::optional<ConnectionFile> file = ReadForRewrite(path);
+  if (!file) return false;
+  file->Put(settings);
+  return WriteWhole(path, file->Text());
+}
+
+bool RecordSshHostKey(const std::string& path, std::string_view fingerprint) {
+  std::lock_guard lock(g_write_mutex);
+  std::optional<ConnectionFile> file = ReadForRewrite(path);
+  if (!file) return false;
+  file->Set("ssh_host_key_sha256", fingerprint);
+  return WriteWhole(path, file->Text());
+}
+
+}  // namespace ravelin

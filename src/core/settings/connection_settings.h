@@ -1,0 +1,133 @@
+#pragma once
+// The connection settings: how the export file travels to the server (plain
+// FTP, FTP over TLS or SFTP; active or passive data connection; stored under
+// its name or under a temporary name and renamed; skipped when unchanged).
+//
+// They live in the text file "ravelin.conf" in the data folder, beside rv.cfg,
+// whose bytes never change. Lines are "key = value"; a line whose first
+// non-blank character is "#" is a comment; blank lines are ignored; keys are
+// lower case. A missing file or key means the default, so without the file
+// every upload is plain FTP in active mode, stored under its own name. A
+// rewrite keeps comments, blank lines and unknown keys where they stood, and
+// replaces the file atomically with mode 0600.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ravelin {
+
+inline constexpr std::string_view kConnectionFileName = "ravelin.conf";
+
+enum class Protocol {
+  kFtp,           // "ftp": plain FTP, password in clear text
+  kFtps,          // "ftps": AUTH TLS on the control connection, PROT P
+  kFtpsImplicit,  // "ftps-implicit": TLS from the first byte, port 990
+  kSftp,          // "sftp": SSH file transfer, port 22
+};
+
+enum class DataConnection {
+  kActive,   // "active": PORT, the server connects back
+  kPassive,  // "passive": EPSV, then PASV
+};
+
+enum class PublishMode {
+  kDirect,  // "direct": STOR under the upload file name
+  kRename,  // "rename": STOR under a temporary name, then rename over it
+};
+
+struct ConnectionSettings {
+  Protocol protocol = Protocol::kFtp;
+  // Unset: active for plain FTP, passive for FTPS (either kind).
+  std::optional<DataConnection> data_connection;
+  PublishMode publish = PublishMode::kDirect;
+  bool skip_unchanged = false;
+  bool tls_verify = true;
+  // Empty, or one or more "sha256//<base64>" pins joined by ";".
+  std::string tls_pinned_key;
+  // Empty, or the 43 base64 characters OpenSSH prints after "SHA256:".
+  std::string ssh_host_key_sha256;
+
+  DataConnection EffectiveDataConnection() const;
+  bool operator==(const ConnectionSettings&) const = default;
+};
+
+// The server port used when the server setting names none: 21, 21, 990, 22.
+int DefaultPort(Protocol protocol);
+
+// The value texts of the keys, as written in the file.
+std::string_view ProtocolValue(Protocol protocol);
+std::string_view DataConnectionValue(DataConnection mode);
+std::string_view PublishValue(PublishMode mode);
+
+// The keys this program reads, in the order a new file lists them.
+inline constexpr std::string_view kConnectionKeys[] = {
+    "protocol",       "data_connection",    "publish", "skip_unchanged", "tls_verify",
+    "tls_pinned_key", "ssh_host_key_sha256"};
+
+// What reading the file gave.
+struct ConnectionLoad {
+  enum class Status {
+    kOk,          // `settings` holds the file's values (the defaults without a file)
+    kUnreadable,  // the file exists but cannot be read
+    kBadLine,     // line `line` is neither blank, a comment nor "key = value"
+    kBadValue,    // `key` has the value `value`, which is not allowed
+  };
+  Status status = Status::kOk;
+  ConnectionSettings settings;
+  int line = 0;  // 1-based
+  std::string key;
+  std::string value;
+
+  bool ok() const { return status == Status::kOk; }
+};
+
+// The session-log message for a load that failed, naming the line or the key
+// and the value (cut so that the message stays one log line).
+std::u16string ConnectionLoadMessage(const ConnectionLoad& load);
+
+// The file's lines as read, so that a rewrite changes only the values it sets.
+class ConnectionFile {
+ public:
+  explicit ConnectionFile(std::string_view text = {});
+
+  // The value of `key` (its last line counts), or nothing.
+  std::optional<std::string> Get(std::string_view key) const;
+  // Replaces the value on the first line of `key` and drops any later lines
+  // of it, or appends "key = value" at the end.
+  void Set(std::string_view key, std::string_view value);
+  // Sets all seven keys from `settings`.
+  void Put(const ConnectionSettings& settings);
+
+  // Reads and checks the seven keys; other keys are ignored.
+  ConnectionLoad Parse() const;
+  // The file's text: every line as read except those Set() changed, each
+  // ended by "\n".
+  std::string Text() const;
+
+ private:
+  struct Line {
+    std::string text;  // as read or as set
+    std::string key;   // empty for comments, blank and malformed lines
+    std::string value;
+    bool malformed = false;
+  };
+  std::vector<Line> lines_;
+};
+
+// Reads and checks the file at `path`; a missing file gives the defaults.
+ConnectionLoad LoadConnectionSettings(const std::string& path);
+
+// Reads the file at `path` (a missing one starts with a comment line), sets
+// the seven keys from `settings` and writes it back atomically with mode 0600.
+// False when it could not be written, or exists and could not be read.
+bool SaveConnectionSettings(const std::string& path, const ConnectionSettings& settings);
+
+// The same for the one key ssh_host_key_sha256 (trust on first use).
+bool RecordSshHostKey(const std::string& path, std::string_view fingerprint);
+
+// Checks a value of ssh_host_key_sha256 and returns its 43 characters (a
+// leading "SHA256:" and trailing "=" dropped); nothing when it is malformed.
+std::optional<std::string> NormalizedHostKeyFingerprint(std::string_view value);
+
+}  // namespace ravelin

@@ -1,0 +1,219 @@
+// The Connection dialog driven as a user would: controls reached by id,
+// results read from ravelin.conf.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include <sys/stat.h>
+
+#include "core/settings/connection_settings.h"
+#include "core/upload/ftp_transfer.h"
+#include "support/data_folder.h"
+#include "support/ftp_server.h"
+#include "support/temp_dir.h"
+#include "ui/settings/connection_dialog.h"
+#include "ui/settings/dialog_controls.h"
+
+using namespace ravelin;
+using ravelin::testing::ReadFile;
+using ravelin::testing::TempDir;
+using ravelin::testing::WriteFile;
+using D = ConnectionDialog;
+
+namespace {
+
+QString Data(const QWidget& dialog, int id) {
+  return FindControl<QComboBox>(dialog, id)->currentData().toString();
+}
+
+void Choose(QWidget& dialog, int id, const char* value) {
+  auto* box = FindControl<QComboBox>(dialog, id);
+  const int index = box->findData(QString::fromLatin1(value));
+  QVERIFY(index >= 0);
+  box->setCurrentIndex(index);
+  emit box->activated(index);  // as a choice made by the user
+}
+
+QString Result(const QWidget& dialog) { return FindControl<QLabel>(dialog, D::kResult)->text(); }
+
+const char kPin[] = "sha256//YhKJKSzoTt2b5FP18fvpHo7fJYqQCjAa3HWY3tvRMwE=";
+
+}  // namespace
+
+class ConnectionDialogTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void valuesRoundTripKeepingCommentsAndUnknownKeys() {
+    TempDir dir;
+    const std::string path = dir / "ravelin.conf";
+    WriteFile(path,
+              "# written by hand\n"
+              "protocol = ftps-implicit\n"
+              "\n"
+              "mirror_host = backup.example   # a later version's key\n"
+              "publish = rename\n"
+              "skip_unchanged = yes\n"
+              "tls_verify = no\n"
+              "tls_pinned_key = " +
+                  std::string(kPin) + "\n");
+    D dialog(nullptr, path, {});
+    QCOMPARE(Data(dialog, D::kProtocol), QStringLiteral("ftps-implicit"));
+    QCOMPARE(Data(dialog, D::kDataConnection), QStringLiteral("passive"));
+    QCOMPARE(Data(dialog, D::kPublish), QStringLiteral("rename"));
+    QVERIFY(FindControl<QCheckBox>(dialog, D::kSkipUnchanged)->isChecked());
+    QVERIFY(!FindControl<QCheckBox>(dialog, D::kTlsVerify)->isChecked());
+    QCOMPARE(FindControl<QLineEdit>(dialog, D::kPinnedKey)->text(), QString::fromLatin1(kPin));
+    QVERIFY(FindControl<QLineEdit>(dialog, D::kPinnedKey)->isEnabled());
+    QVERIFY(!FindControl<QLineEdit>(dialog, D::kHostKey)->isEnabled());
+    QVERIFY(Result(dialog).isEmpty());
+
+    // To SFTP: the TLS controls and the data connection step aside.
+    Choose(dialog, D::kProtocol, "sftp");
+    QVERIFY(!FindControl<QLineEdit>(dialog, D::kPinnedKey)->isEnabled());
+    QVERIFY(!FindControl<QComboBox>(dialog, D::kDataConnection)->isEnabled());
+    QVERIFY(FindControl<QLineEdit>(dialog, D::kHostKey)->isEnabled());
+    FindControl<QLineEdit>(dialog, D::kHostKey)
+        ->setText(QStringLiteral("SHA256:nThbg6kXUpJWGl7E1IGOCspRomTxdCARLviKw6E5SY8"));
+    FindControl<QCheckBox>(dialog, D::kSkipUnchanged)->setChecked(false);
+    dialog.accept();
+    QCOMPARE(dialog.result(), 1);
+
+    QCOMPARE(QString::fromStdString(ReadFile(path)),
+             QString::fromStdString("# written by hand\n"
+                                    "protocol = sftp\n"
+                                    "\n"
+                                    "mirror_host = backup.example   # a later version's key\n"
+                                    "publish = rename\n"
+                                    "skip_unchanged = no\n"
+                                    "tls_verify = no\n"
+                                    "tls_pinned_key = " +
+                                    std::string(kPin) +
+                                    "\n"
+                                    "data_connection = active\n"
+                                    "ssh_host_key_sha256 = nThbg6kXUpJWGl7E1IGOCspRomTxdCARLviKw6E5SY8\n"));
+    struct stat st {};
+    QCOMPARE(::stat(path.c_str(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, 0600u);
+
+    // Opened again, it shows what it wrote.
+    D again(nullptr, path, {});
+    QVERIFY(again.Shown() == LoadConnectionSettings(path).settings);
+  }
+
+  void withoutAFileShowsTodaysBehaviourAndFtpsTurnsPassive() {
+    TempDir dir;
+    const std::string path = dir / "ravelin.conf";
+    D dialog(nullptr, path, {});
+    ConnectionSettings expected;  // the defaults, the data connection written out
+    expected.data_connection = DataConnection::kActive;
+    QVERIFY(dialog.Shown() == expected);
+    QVERIFY(FindControl<QCheckBox>(dialog, D::kTlsVerify)->isChecked());
+    QVERIFY(!FindControl<QLineEdit>(dialog, D::kPinnedKey)->isEnabled());
+
+    Choose(dialog, D::kProtocol, "ftps");
+    QCOMPARE(Data(dialog, D::kDataConnection), QStringLiteral("passive"));
+    QVERIFY(FindControl<QLineEdit>(dialog, D::kPinnedKey)->isEnabled());
+    dialog.reject();
+    QCOMPARE(dialog.result(), 2);
+    QVERIFY(!std::filesystem::exists(path));  // Cancel writes nothing
+  }
+
+  void aFaultyFileIsNamedAndAFaultyEntryIsRefused() {
+    TempDir dir;
+    const std::string path = dir / "ravelin.conf";
+    const std::string text = "publish = rename\nprotocol = ftpz\n";
+    WriteFile(path, text);
+    D dialog(nullptr, path, {});
+    QCOMPARE(Result(dialog), QStringLiteral("Unable to use ravelin.conf: protocol = ftpz is not allowed"));
+    QCOMPARE(Data(dialog, D::kPublish), QStringLiteral("rename"));  // read before the fault
+
+    Choose(dialog, D::kProtocol, "ftps");
+    FindControl<QLineEdit>(dialog, D::kPinnedKey)->setText(QStringLiteral("sha256//not-a-pin"));
+    dialog.accept();
+    QVERIFY(dialog.result() != 1);
+    QCOMPARE(Result(dialog),
+             QStringLiteral("Unable to use ravelin.conf: tls_pinned_key = sha256//not-a-pin is not allowed"));
+    QCOMPARE(ReadFile(path), text);
+
+    FindControl<QLineEdit>(dialog, D::kPinnedKey)->setText(QString::fromLatin1(kPin));
+    dialog.accept();
+    QCOMPARE(dialog.result(), 1);
+    QCOMPARE(LoadConnectionSettings(path).settings.protocol, Protocol::kFtps);
+  }
+
+  void testConnectionRunsOffTheWindowThreadAndEndsWithTheDialog() {
+    TempDir dir;
+    std::atomic<bool> aborted{false};
+    std::atomic<int> calls{0};
+    ConnectionSettings seen;
+    // A server that never answers: the test login waits until it is aborted.
+    D dialog(nullptr, dir / "ravelin.conf", [&](const ConnectionSettings& s, TransferAbort& abort) {
+      seen = s;
+      if (calls++ == 0) return ConnectionCheck{true, "Logged in; the remote directory is there.", ""};
+      while (!abort.requested()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      aborted = true;
+      return ConnectionCheck{false, "aborted", ""};
+    });
+    Choose(dialog, D::kProtocol, "ftps");
+    auto* button = FindControl<QPushButton>(dialog, D::kTestConnection);
+    button->click();
+    QTRY_COMPARE(Result(dialog), QStringLiteral("Logged in; the remote directory is there."));
+    QCOMPARE(seen.protocol, Protocol::kFtps);
+    QCOMPARE(seen.EffectiveDataConnection(), DataConnection::kPassive);
+    QVERIFY(button->isEnabled());
+
+    // The second test hangs; the dialog keeps answering, and Cancel ends it.
+    button->click();
+    QVERIFY(dialog.testing());
+    QVERIFY(!button->isEnabled());
+    QCOMPARE(Result(dialog), QStringLiteral("Testing the connection..."));
+    QTest::qWait(50);
+    QVERIFY(dialog.testing());
+    dialog.reject();
+    QVERIFY(aborted);
+    QVERIFY(!dialog.testing());
+    QTest::qWait(20);  // the stopped test's late result changes nothing
+    QCOMPARE(Result(dialog), QStringLiteral("Testing the connection..."));
+  }
+
+  void testConnectionAgainstARealServerLogsInAndChangesDirectoryOnly() {
+    testing::FtpServer server;
+    testing::TempDataFolder folder;
+    folder.SetFtpAccount(server.address(), u"shop", u"s3cret pass");
+    SetSlotText(folder.settings->RemoteDirectory, u"sub");
+    D dialog(nullptr, folder.Path("ravelin.conf"), MakeConnectionTester(*folder.settings, folder.paths));
+    FindControl<QPushButton>(dialog, D::kTestConnection)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(
+        Result(dialog), QStringLiteral("Connected and logged in; the remote directory is there."), 30000);
+
+    // The configuration as it is when the dialog opens counts.
+    SetSlotText(folder.settings->RemoteDirectory, u"no such folder");
+    D other(nullptr, folder.Path("ravelin.conf"), MakeConnectionTester(*folder.settings, folder.paths));
+    FindControl<QPushButton>(other, D::kTestConnection)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(
+        Result(other),
+        QStringLiteral("Logged in, but the remote directory no such folder could not be set (error 550)."),
+        30000);
+
+    SetSlotText(folder.settings->FtpPassword, u"wrong");
+    D refused(nullptr, folder.Path("ravelin.conf"), MakeConnectionTester(*folder.settings, folder.paths));
+    FindControl<QPushButton>(refused, D::kTestConnection)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(
+        Result(refused),
+        QStringLiteral("Could not connect or log in: user name or password refused (error 67)."), 30000);
+    // Nothing was stored, and the test wrote nothing into the data folder.
+    QCOMPARE(server.received_count(), 0);
+    QVERIFY(!std::filesystem::exists(folder.Path("ravelin.conf")));
+  }
+};
+
+QTEST_MAIN(ConnectionDialogTest)
+#include "connection_dialog_test.moc"

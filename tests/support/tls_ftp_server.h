@@ -1,0 +1,159 @@
+#pragma once
+// A real FTP server with TLS (Debian's vsftpd) on a free port of 127.0.0.1,
+// started for one test with its own configuration and a self-signed
+// certificate made for it, and stopped when the test ends. Runs as root.
+//
+// The login is vsftpd's anonymous account (user "ftp", any password): a
+// local or virtual account would need changes to the system's PAM setup.
+// Its folders, in a TempDir:
+//   <root>/home      the login folder; vsftpd refuses a writable one
+//   <root>/home/pub  where uploads may go
+// Every command the server receives is in its protocol log (Commands()).
+#include <sys/stat.h>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "support/server_process.h"
+#include "support/temp_dir.h"
+
+namespace ravelin::testing {
+
+class TlsFtpServer {
+ public:
+  enum class Tls {
+    kNone,      // plain FTP, for the command log
+    kExplicit,  // AUTH TLS, then PROT P data connections
+    kImplicit,  // TLS from the first byte
+  };
+  static constexpr const char* kUser = "ftp";
+  static constexpr const char* kPassword = "shop pass";
+  static constexpr const char* kUploadFolder = "pub";
+
+  // `denied_commands`: commands the server refuses (vsftpd's cmds_denied),
+  // e.g. "RNTO".
+  explicit TlsFtpServer(Tls tls = Tls::kExplicit, std::string denied_commands = {})
+      : tls_(tls), denied_commands_(std::move(denied_commands)) {
+    namespace fs = std::filesystem;
+    fs::create_directories(dir_.path() / "home" / kUploadFolder);
+    fs::create_directories(dir_.path() / "empty");
+    fs::permissions(dir_.path(), fs::perms(0755));
+    fs::permissions(dir_.path() / "home", fs::perms(0755));
+    fs::permissions(dir_.path() / "home" / kUploadFolder, fs::perms(0777));
+    fs::permissions(dir_.path() / "empty", fs::perms(0755));
+    if (tls_ != Tls::kNone) {
+      Shell(
+          "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost"
+          " -addext subjectAltName=IP:127.0.0.1,DNS:localhost -keyout '" +
+              dir_ / "key.pem" + "' -out '" + dir_ / "cert.pem" + "'",
+          "making the test certificate");
+      // curl's pin form: the SHA-256 of the certificate's public key (its
+      // DER SubjectPublicKeyInfo), in base64.
+      std::string pin = Shell("openssl x509 -in '" + dir_ / "cert.pem" +
+                                  "' -pubkey -noout | openssl pkey -pubin -outform der"
+                                  " | openssl dgst -sha256 -binary | openssl base64 -A",
+                              "computing the key pin");
+      pinned_key_ = "sha256//" + pin;
+    }
+    for (int attempt = 0; attempt < 5 && pid_ < 0; ++attempt) Start(FreeLoopbackPort());
+    if (pid_ < 0) throw std::runtime_error("vsftpd did not start: " + ReadFile(dir_ / "vsftpd.out"));
+  }
+  ~TlsFtpServer() { StopProcess(pid_); }
+  TlsFtpServer(const TlsFtpServer&) = delete;
+  TlsFtpServer& operator=(const TlsFtpServer&) = delete;
+
+  int port() const { return port_; }
+  // The FtpServer setting that reaches this server.
+  std::u16string address() const {
+    const std::string a = "127.0.0.1:" + std::to_string(port_);
+    return std::u16string(a.begin(), a.end());
+  }
+  std::string home() const { return dir_ / "home"; }
+  std::string upload_folder() const { return home() + "/" + kUploadFolder; }
+  // "sha256//<base64>" of the server's certificate key.
+  const std::string& pinned_key() const { return pinned_key_; }
+
+  // The commands received so far, as sent ("PASS" shown as "PASS <password>").
+  std::vector<std::string> Commands() const {
+    std::vector<std::string> commands;
+    std::ifstream in(dir_ / "vsftpd.log");
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.find("FTP command: ") == std::string::npos) continue;
+      const auto close = line.rfind('"');
+      const auto open = close == std::string::npos ? close : line.rfind('"', close - 1);
+      if (open != std::string::npos) commands.push_back(line.substr(open + 1, close - open - 1));
+    }
+    return commands;
+  }
+
+ private:
+  void Start(int port) {
+    std::string conf =
+        "listen=YES\n"
+        "listen_ipv6=NO\n"
+        "listen_address=127.0.0.1\n"
+        "listen_port=" +
+        std::to_string(port) +
+        "\n"
+        "background=NO\n"
+        // Containers refuse the sandboxes vsftpd sets up by default.
+        "seccomp_sandbox=NO\n"
+        "isolate=NO\n"
+        "isolate_network=NO\n"
+        "secure_chroot_dir=" +
+        dir_ / "empty" +
+        "\n"
+        "anonymous_enable=YES\n"
+        "local_enable=NO\n"
+        "ftp_username=ftp\n"
+        "anon_root=" +
+        home() +
+        "\n"
+        "write_enable=YES\n"
+        "anon_upload_enable=YES\n"
+        "anon_mkdir_write_enable=YES\n"
+        "anon_other_write_enable=YES\n"
+        "anon_umask=022\n"
+        "connect_from_port_20=NO\n"
+        "port_enable=YES\n"
+        "pasv_enable=YES\n"
+        "xferlog_enable=YES\n"
+        "xferlog_std_format=NO\n"
+        "log_ftp_protocol=YES\n"
+        "vsftpd_log_file=" +
+        dir_ / "vsftpd.log" + "\n";
+    if (!denied_commands_.empty()) conf += "cmds_denied=" + denied_commands_ + "\n";
+    if (tls_ != Tls::kNone) {
+      conf +=
+          "ssl_enable=YES\n"
+          "allow_anon_ssl=YES\n"
+          "force_anon_logins_ssl=YES\n"
+          "force_anon_data_ssl=YES\n"
+          "require_ssl_reuse=YES\n"
+          "ssl_ciphers=HIGH\n"
+          "rsa_cert_file=" +
+          dir_ / "cert.pem" + "\nrsa_private_key_file=" + dir_ / "key.pem" + "\n";
+      if (tls_ == Tls::kImplicit) conf += "implicit_ssl=YES\n";
+    }
+    WriteFile(dir_ / "vsftpd.conf", conf);
+    pid_ = SpawnLogged({"/usr/sbin/vsftpd", dir_ / "vsftpd.conf"}, dir_ / "vsftpd.out");
+    if (WaitUntilServing(pid_, port, std::chrono::seconds(20))) {
+      port_ = port;
+    } else {
+      StopProcess(pid_);  // most likely the port was taken meanwhile
+    }
+  }
+
+  TempDir dir_;
+  Tls tls_;
+  std::string denied_commands_;
+  std::string pinned_key_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+}  // namespace ravelin::testing
