@@ -2,13 +2,10 @@
 // every upload interval) with the data folder, settings file and core of the
 // window program, printing the session log as it grows.
 #include <getopt.h>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +13,7 @@
 #include "core/app/paths.h"
 #include "core/common/utf.h"
 #include "core/log/session_log.h"
+#include "core/platform/local_time.h"
 #include "core/platform/process.h"
 #include "core/settings/settings_block.h"
 #include "core/upload/pass_state.h"
@@ -120,29 +118,6 @@ bool ParseArguments(int argc, char** argv, Options& options) {
   return true;
 }
 
-// SIGINT and SIGTERM are blocked in every thread and taken synchronously, so
-// a stop request is seen only at the points where the program can act on it.
-sigset_t StopSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  return set;
-}
-
-// Waits up to `timeout` for a stop signal; true when one came.
-bool WaitForStop(std::chrono::milliseconds timeout) {
-  const sigset_t set = StopSignals();
-  timespec ts{static_cast<time_t>(timeout.count() / 1000),
-              static_cast<long>(timeout.count() % 1000) * 1000000L};
-  for (;;) {
-    const int sig = ::sigtimedwait(&set, nullptr, &ts);
-    if (sig > 0) return true;
-    if (errno == EAGAIN) return false;
-    if (errno != EINTR) return false;
-  }
-}
-
 // Keeps the default upload file name a pass stored in its settings: written
 // into the settings file only when that file exists and its name is still
 // empty. The file is read again, as it stands and without the defaults
@@ -156,7 +131,7 @@ void KeepDefaultUploadFileName(const std::string& path, std::u16string_view name
 
 struct PassResult {
   bool ok = false;
-  bool stopped = false;  // a stop signal came while the transfer ran
+  bool stopped = false;  // a stop request came while the transfer ran
   std::int32_t interval = 0;
 };
 
@@ -170,7 +145,9 @@ PassResult RunPass(const Paths& paths, SessionLog& log, Uploader& uploader, cons
 
   PassOptions pass_options;
   pass_options.lock_wait = std::chrono::seconds(options.lock_wait_seconds);
-  pass_options.stop_waiting = [&r] { return r.stopped = WaitForStop(std::chrono::milliseconds(0)); };
+  pass_options.stop_waiting = [&r] {
+    return r.stopped = platform::WaitForStopRequest(std::chrono::milliseconds(0));
+  };
   const bool ok = UploadRun(*settings, paths, log, uploader, pass_options);
   if (r.stopped) return r;
   // The writer stored its default file name in the settings; keep it, as the
@@ -183,7 +160,7 @@ PassResult RunPass(const Paths& paths, SessionLog& log, Uploader& uploader, cons
     return r;
   }
   while (!uploader.WaitIdle(std::chrono::milliseconds(200))) {
-    if (WaitForStop(std::chrono::milliseconds(0))) {
+    if (platform::WaitForStopRequest(std::chrono::milliseconds(0))) {
       r.stopped = true;
       return r;
     }
@@ -197,11 +174,12 @@ PassResult RunPass(const Paths& paths, SessionLog& log, Uploader& uploader, cons
 bool IsTimedInterval(std::int32_t interval) { return interval > 0; }
 
 std::string LocalTimeText(std::int64_t seconds) {
-  const std::time_t t = static_cast<std::time_t>(seconds);
   std::tm tm{};
   char text[64];
-  ::localtime_r(&t, &tm);
-  return std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm) > 0 ? text : "?";
+  return platform::LocalCalendarTime(seconds, tm) &&
+                 std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm) > 0
+             ? text
+             : "?";
 }
 
 // Prints the pass state of the data folder; the exit status says whether
@@ -240,8 +218,8 @@ int Main(int argc, char** argv) {
     return kExitOk;
   }
 
-  const sigset_t stop = StopSignals();
-  ::pthread_sigmask(SIG_BLOCK, &stop, nullptr);  // before any thread starts
+  platform::CatchStopRequests();  // before any thread starts
+  platform::UseUtf8Console();
 
   const Paths paths = options.data_folder.empty() ? DerivePaths() : PathsInDataFolder(options.data_folder);
   if (options.status) return PrintStatus(paths);
@@ -285,7 +263,7 @@ int Main(int argc, char** argv) {
     const auto next = started + UploadPeriod(r.interval);
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());
-    if (WaitForStop(left.count() > 0 ? left : std::chrono::milliseconds(0))) break;
+    if (platform::WaitForStopRequest(left.count() > 0 ? left : std::chrono::milliseconds(0))) break;
   }
   uploader.Shutdown(kShutdownGrace);
   return kExitOk;

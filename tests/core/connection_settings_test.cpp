@@ -175,9 +175,11 @@ TEST(ConnectionSettings, RewriteKeepsCommentsAndUnknownKeysAndReplacesValuesInPl
                 std::string(kPin) +
                 "\n"
                 "ssh_host_key_sha256 = \n");
+#if !defined(_WIN32)  // POSIX file modes
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+#endif
 
   // The kept malformed line still fails a pass; without it the values read back.
   ConnectionFile file(ReadFile(path));

@@ -10,7 +10,9 @@
 #include "core/export/inventory_record.h"
 #include "core/export/record_reader.h"
 #include "core/platform/file.h"
+#if !defined(_WIN32)
 #include "support/file_size_limit.h"
+#endif
 #include "support/record_builder.h"
 #include "support/temp_dir.h"
 
@@ -172,11 +174,13 @@ TEST(RecordReaderTest, FinishCompletesTheCopyAndReportsItsFailure) {
   copy.Close();
   EXPECT_TRUE(ReadFile(dir / "copy.dat") == file);
 
+#if !defined(_WIN32)  // a file size limit stands in for a full disk on POSIX only
   const platform::File again = platform::OpenRegularFileForReading(dir / "inv.dat");
   platform::File cut = platform::CreateNewFile(dir / "cut.dat", platform::FileAccess::kOwnerOnly);
   testing::FileSizeLimit limit(RecordReader::kBlockBytes + 5);
   RecordReader reader(again, &cut);
   EXPECT_FALSE(reader.Finish());
+#endif
 }
 
 }  // namespace

@@ -76,6 +76,8 @@ TEST(SessionLogTest, TimestampLine) {
   }
 }
 
+// POSIX locales made by localedef; on Windows the names come from GetDateFormatW.
+#if !defined(_WIN32)
 // glibc keeps, for the life of the process, the folder list of a locale it
 // loaded through LOCPATH, which LeakSanitizer counts as leaked.
 extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
@@ -129,6 +131,7 @@ TEST(SessionLogTest, TimestampNamesAreConvertedFromTheLocalesCharacterSet) {
     EXPECT_EQ(FormatTimestamp({2026, 12, 6, 0, 9, 5}), c.text) << c.name << "." << c.charset;
   }
 }
+#endif
 
 TEST(SessionLogTest, ThreadsAppendWhileAnotherReads) {
   SessionLog log;

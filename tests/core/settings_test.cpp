@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstring>
 #include <filesystem>
 #include <memory>
 
 #include "core/settings/settings_block.h"
+#if !defined(_WIN32)
 #include "support/file_size_limit.h"
+#endif
 #include "support/temp_dir.h"
 
 namespace ravelin {
@@ -122,6 +126,9 @@ TEST(SettingsFile, DefaultTagNamesRuleLooksAtFirstNameOnly) {
   for (int i = 1; i < kTagNameCount; ++i) EXPECT_TRUE(SlotEmpty(b->TagNames[i]));
 }
 
+// POSIX file modes, file size limits and symbolic links; the Windows tests
+// (tests/windows) have their own.
+#if !defined(_WIN32)
 TEST(SettingsFile, SaveIsOwnerOnlyAndAtomic) {
   TempDir dir;
   auto block = ZeroBlock();
@@ -179,6 +186,7 @@ TEST(SettingsFile, SaveThroughASymbolicLinkReplacesTheFileItPointsTo) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "kept"), {}), 1)
       << "no temporary file left";
 }
+#endif
 
 TEST(SettingsBlockText, SlotWithoutTerminatorEndsAtSlotEnd) {
   auto block = ZeroBlock();

@@ -2,7 +2,9 @@
 // selection flags.
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -10,7 +12,9 @@
 
 #include "core/common/utf.h"
 #include "export_test_support.h"
+#if !defined(_WIN32)
 #include "support/file_size_limit.h"
+#endif
 
 namespace ravelin::testing {
 namespace {
@@ -30,10 +34,10 @@ const Writer kWriters[] = {
 
 class ExportFileTest : public ::testing::TestWithParam<Writer> {};
 
-std::vector<std::string> FolderContent(const ExportFolder& f) {
+[[maybe_unused]] std::vector<std::string> FolderContent(const ExportFolder& f) {
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(f.dir.path()))
-    names.push_back(e.path().filename());
+    names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -62,6 +66,8 @@ TEST_P(ExportFileTest, FileNameDoesNotChooseTheFormat) {
   EXPECT_TRUE(f.Output("stock.csv").starts_with(GetParam().head));
 }
 
+// POSIX file modes and file size limits.
+#if !defined(_WIN32)
 TEST_P(ExportFileTest, ReplacesThePreviousFileWithOneReadableByAll) {
   ExportFolder f;
   WriteOneItem(f);
@@ -77,6 +83,7 @@ TEST_P(ExportFileTest, ReplacesThePreviousFileWithOneReadableByAll) {
   EXPECT_EQ(st.st_mode & 0777, 0644u);
   EXPECT_EQ(FolderContent(f), (std::vector<std::string>{GetParam().default_file, "inventoryrv.dat"}));
 }
+#endif
 
 TEST_P(ExportFileTest, ExportFileThatCannotBeCreatedIsReported) {
   ExportFolder f;
@@ -111,6 +118,8 @@ TEST_P(ExportFileTest, NeverWritesOverTheProgramsOwnFiles) {
   }
 }
 
+// POSIX file modes and file size limits.
+#if !defined(_WIN32)
 // A write that fails half-way (a full disk) is reported, and the previous
 // export file stays as it was: no half-written file is ever left for the
 // upload or the web server.
@@ -132,6 +141,7 @@ TEST_P(ExportFileTest, FailedWriteKeepsThePreviousFile) {
   EXPECT_EQ(f.Output(GetParam().default_file), previous);
   EXPECT_EQ(FolderContent(f), (std::vector<std::string>{GetParam().default_file, "inventoryrv.dat"}));
 }
+#endif
 
 // Each exclusion flag selects its own value: the flag order differs from the
 // export order (notes is flag 18 but the last value).

@@ -8,7 +8,10 @@ serves until it is terminated. Modes:
   gate      as normal, but a STOR waits until the file <home>/../gate exists;
             while it waits the file <home>/../stor-waiting exists
 With --received DIR every completely received upload is also copied to
-DIR/1, DIR/2, ... in the order the uploads ended.
+DIR/1, DIR/2, ... in the order the uploads ended. With --commands FILE every
+command the server reads is appended to FILE, one line each, as received (the
+password of PASS left out). With --refuse CMD every command CMD is answered
+"550 Refused." and not carried out.
 
 With --fault the first control connection misbehaves (later ones are served
 normally, so a client can show that its next pass works); the file
@@ -111,6 +114,8 @@ def main():
                         help="also accept the anonymous login")
     parser.add_argument("--received")
     parser.add_argument("--fault", default="")
+    parser.add_argument("--commands")
+    parser.add_argument("--refuse", default="")
     args = parser.parse_args()
 
     signal.signal(signal.SIGTERM, lambda *_: os._exit(0))
@@ -263,7 +268,13 @@ def main():
                 FTPHandler.handle(self)
 
         def pre_process_command(self, line, cmd, arg):
+            if args.commands:
+                with open(args.commands, "a") as f:
+                    f.write(("PASS" if cmd == "PASS" else line) + "\n")
             if self.mute or self.misbehave(cmd):
+                return
+            if cmd == args.refuse:
+                self.respond("550 Refused.")
                 return
             FTPHandler.pre_process_command(self, line, cmd, arg)
 

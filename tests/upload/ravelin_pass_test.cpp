@@ -228,10 +228,14 @@ TEST(RavelinPass, PassesStartedTogetherEachUploadTheWholeList) {
   for (int pair = 0; pair < kPairs; ++pair) {
     const testing::ChildProcess a = testing::StartWithOutputPipe(args, /*quiet=*/true);
     const testing::ChildProcess b = testing::StartWithOutputPipe(args, /*quiet=*/true);
-    EXPECT_EQ(testing::WaitForExit(a.pid), 0);
-    EXPECT_EQ(testing::WaitForExit(b.pid), 0);
-    ::close(a.output);
-    ::close(b.output);
+    for (const testing::ChildProcess& run : {a, b}) {
+      const int status = testing::WaitForExit(run.pid);
+      std::string output;
+      char buffer[4096];
+      for (ssize_t n; (n = ::read(run.output, buffer, sizeof buffer)) > 0;) output.append(buffer, n);
+      ::close(run.output);
+      EXPECT_EQ(status, 0) << output;
+    }
   }
   const std::vector<std::string> uploads = server.Uploads("inventor.xml");
   ASSERT_EQ(uploads.size(), 2u * kPairs);

@@ -183,19 +183,49 @@ TEST(UploadRun, FolderOrFifoAsInventoryCountsAsMissing) {
 }
 
 // The working copy holds the shop's cost prices: it is readable by its owner
-// only, whatever the inventory's permissions and the umask.
+// only, whatever the inventory's permissions, the umask and the permissions
+// of an earlier working copy; it holds the inventory's bytes and no more.
 TEST(UploadRun, WorkingCopyIsReadableByTheOwnerOnly) {
-  Shop shop;
-  shop.settings->LocalOnly = kSwitchOn;
-  shop.WriteInventory(Inventory({{1, "Kettle"}}));
-  ::chmod(shop.paths.InventoryPath.c_str(), 0644);
-  const mode_t saved_umask = ::umask(0);
-  const bool ok = shop.Run();
-  ::umask(saved_umask);
-  ASSERT_TRUE(ok);
-  struct stat st {};
-  ASSERT_EQ(::stat(shop.paths.WorkingCopyPath.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  for (const bool earlier_copy : {false, true}) {
+    Shop shop;
+    shop.settings->LocalOnly = kSwitchOn;
+    const std::string inventory = Inventory({{1, "Kettle"}});
+    shop.WriteInventory(inventory);
+    ::chmod(shop.paths.InventoryPath.c_str(), 0644);
+    if (earlier_copy) {
+      WriteFile(shop.paths.WorkingCopyPath, std::string(3 * kRecordSize, 'w'));
+      ::chmod(shop.paths.WorkingCopyPath.c_str(), 0644);
+    }
+    const mode_t saved_umask = ::umask(0);
+    const bool ok = shop.Run();
+    ::umask(saved_umask);
+    ASSERT_TRUE(ok);
+    struct stat st {};
+    ASSERT_EQ(::stat(shop.paths.WorkingCopyPath.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << earlier_copy;
+    EXPECT_TRUE(shop.Read("inventoryrv.dat") == inventory) << earlier_copy;
+  }
+}
+
+// A working copy that is a link, hard or symbolic, is replaced by a file of
+// its own: the file the link leads to is never written.
+TEST(UploadRun, WorkingCopyLinksAreReplacedNotWritten) {
+  for (const bool hard : {true, false}) {
+    Shop shop;
+    shop.settings->LocalOnly = kSwitchOn;
+    const std::string inventory = Inventory({{1, "Kettle"}});
+    shop.WriteInventory(inventory);
+    WriteFile(shop.Path("other.dat"), "someone else's file");
+    if (hard)
+      std::filesystem::create_hard_link(shop.Path("other.dat"), shop.paths.WorkingCopyPath);
+    else
+      std::filesystem::create_symlink("other.dat", shop.paths.WorkingCopyPath);
+    ASSERT_TRUE(shop.Run());
+    EXPECT_EQ(shop.Read("other.dat"), "someone else's file") << hard;
+    EXPECT_TRUE(
+        std::filesystem::is_regular_file(std::filesystem::symlink_status(shop.paths.WorkingCopyPath)));
+    EXPECT_TRUE(shop.Read("inventoryrv.dat") == inventory) << hard;
+  }
 }
 
 // Temporary files of our naming left by processes that were killed (an

@@ -4,17 +4,20 @@
 
 namespace ravelin {
 
+using platform::IsPathSeparator;
+using platform::kPathSeparator;
+
 std::string JoinPath(std::string_view base, std::string_view name) {
-  while (base.size() > 1 && base.back() == '/') base.remove_suffix(1);
-  while (!name.empty() && name.front() == '/') name.remove_prefix(1);
+  while (base.size() > 1 && IsPathSeparator(base.back())) base.remove_suffix(1);
+  while (!name.empty() && IsPathSeparator(name.front())) name.remove_prefix(1);
   std::string out(base);
-  if (out != "/") out += '/';
+  if (out.size() != 1 || !IsPathSeparator(out[0])) out += kPathSeparator;
   out += name;
   return out;
 }
 
 Paths DerivePaths(std::string_view app_data_folder) {
-  return PathsInDataFolder(JoinPath(app_data_folder, "Quillet/Tillbook"));
+  return PathsInDataFolder(JoinPath(JoinPath(app_data_folder, "Quillet"), "Tillbook"));
 }
 
 Paths PathsInDataFolder(std::string_view data_folder) {
@@ -32,7 +35,7 @@ Paths PathsInDataFolder(std::string_view data_folder) {
 std::string ExportFilePath(const std::string& data_folder, const SettingsBlock& block) {
   // A plain concatenation: a name with its own folder part or a leading
   // separator is not treated specially.
-  return data_folder + "/" + Utf16ToUtf8(SlotText(block.UploadFileName));
+  return data_folder + kPathSeparator + Utf16ToUtf8(SlotText(block.UploadFileName));
 }
 
 }  // namespace ravelin

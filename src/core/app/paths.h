@@ -31,8 +31,8 @@ inline constexpr std::string_view kSpecimenPageName = "inventor.htm";
 inline constexpr std::string_view kLockFileName = "ravelin.lock";
 inline constexpr std::string_view kStateFileName = "ravelin.state";
 
-// `base` and `name` with exactly one "/" between them, whatever trailing
-// separators `base` has.
+// `base` and `name` with exactly one separator (platform::kPathSeparator)
+// between them, whatever separators `base` ends with or `name` starts with.
 std::string JoinPath(std::string_view base, std::string_view name);
 
 // The data folder under `app_data_folder` and the file paths in it.
@@ -45,7 +45,7 @@ Paths PathsInDataFolder(std::string_view data_folder);
 // folder (platform::UserConfigFolder).
 inline Paths DerivePaths() { return DerivePaths(platform::UserConfigFolder()); }
 
-// DataFolder + "/" + UploadFileName, the name taken as it stands.
+// DataFolder + separator + UploadFileName, the name taken as it stands.
 std::string ExportFilePath(const std::string& data_folder, const SettingsBlock& block);
 
 }  // namespace ravelin

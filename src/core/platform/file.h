@@ -51,6 +51,17 @@ File OpenRegularFileForReading(const std::string& path);
 // Creates `path` for writing; it must not exist yet.
 File CreateNewFile(const std::string& path, FileAccess access);
 
+// Opens `path` for writing from its start, for a file that is written whole
+// again and again: a regular file there that has no other name (no hard
+// link) and can be given the permissions of `access` is reused, which spares
+// the system freeing its pages and allocating them anew; anything else there
+// is removed and a new file made. The caller ends the file with
+// TruncateFile() at the size it wrote.
+File OpenForRewrite(const std::string& path, FileAccess access);
+
+// Cuts or extends the file to `size` bytes.
+bool TruncateFile(const File& file, std::uint64_t size);
+
 // Reads from the file's position until `size` bytes are in `buffer`, the
 // file ends or a read fails, retrying reads that a signal interrupted.
 // Returns the number of bytes read; `failed` (when given) tells whether a

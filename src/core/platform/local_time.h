@@ -1,5 +1,7 @@
 #pragma once
 // The local time and the text of a time-stamp line in the user's language.
+#include <cstdint>
+#include <ctime>
 #include <string>
 
 namespace ravelin::platform {
@@ -16,6 +18,10 @@ struct LocalDateTime {
 
 // The current local time and date.
 LocalDateTime CurrentLocalDateTime();
+
+// The local calendar time of `unix_seconds` (seconds since 1970-01-01 UTC);
+// false when the system cannot give it.
+bool LocalCalendarTime(std::int64_t unix_seconds, std::tm& out);
 
 // "9:05 Sun Dec 6 2026": the hour without a leading zero, a colon, the minute
 // as two digits, a blank, then the date as "ddd MMM d yyyy" with the

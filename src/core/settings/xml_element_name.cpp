@@ -39,4 +39,21 @@ XmlNameProblem CheckXmlElementName(std::u16string_view name) {
   return XmlNameProblem::kNone;
 }
 
+std::u16string_view XmlNameProblemText(XmlNameProblem problem) {
+  switch (problem) {
+    case XmlNameProblem::kEmpty:
+      return u"The name is empty.";
+    case XmlNameProblem::kColon:
+      return u"A name may not hold a colon.";
+    case XmlNameProblem::kNotWindows1252:
+      return u"The name holds a character the upload file cannot store.";
+    case XmlNameProblem::kBadFirstCharacter:
+      return u"A name must start with a letter or an underscore.";
+    case XmlNameProblem::kBadCharacter:
+    case XmlNameProblem::kNone:
+      break;
+  }
+  return u"A name may hold only letters, digits, underscores, hyphens and full stops (no blanks).";
+}
+
 }  // namespace ravelin

@@ -22,4 +22,8 @@ enum class XmlNameProblem {
 // Returns the first problem found, reading from the start.
 XmlNameProblem CheckXmlElementName(std::u16string_view name);
 
+// One sentence that tells the user what is wrong with a name, for the
+// message of the tag names dialog.
+std::u16string_view XmlNameProblemText(XmlNameProblem problem);
+
 }  // namespace ravelin

@@ -5,10 +5,9 @@
 
 #include "core/upload/ftp_exchange.h"
 #include "core/upload/ftp_transfer.h"
+#include "core/upload/transfer_log.h"
 
 namespace ravelin {
-
-class SessionLog;
 
 // Why the transfer ended an exchange before the server did.
 enum class StopReason {
@@ -28,22 +27,10 @@ struct ExchangeResult {
   bool nonsense = false;        // the last thing the server sent was no reply
 };
 
-struct Verdict {
-  TransferOutcome outcome;
-  long number = 0;  // the error number of the record, where it has one
-};
-
 // `store`: the exchange sent the export file. `directory_withheld`: the
 // directory text was never sent, since it holds a line break. `connection`:
 // the protocol and publish mode the exchange used.
 Verdict ClassifyOutcome(const ExchangeResult& result, bool store, bool directory_withheld,
                         const ConnectionSettings& connection = {});
-
-// The message of the outcomes that have one line of their own without a
-// number (the records of the secure connection and publish settings).
-std::u16string_view OutcomeMessage(TransferOutcome outcome);
-
-// Writes the record of `verdict`; `directory` is RemoteDirectory as stored.
-void LogVerdict(SessionLog& log, const Verdict& verdict, std::u16string_view directory);
 
 }  // namespace ravelin

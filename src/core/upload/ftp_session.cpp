@@ -214,8 +214,6 @@ CURLcode StopCode(StopReason reason) {
 
 }  // namespace
 
-std::string TemporaryRemoteName(const std::string& remote_name) { return "." + remote_name + ".part"; }
-
 bool ActiveTlsUnsupported(const ConnectionSettings& connection) {
   const bool tls = connection.protocol == Protocol::kFtps || connection.protocol == Protocol::kFtpsImplicit;
   return tls && connection.EffectiveDataConnection() == DataConnection::kActive &&

@@ -31,11 +31,6 @@ struct FtpRequest {
   TransferOptions options;
 };
 
-// The name a file is stored under first when it is published by rename: in
-// the same folder, hidden from listings, and the same at every pass, so that
-// one left behind by a refused rename is replaced by the next pass.
-std::string TemporaryRemoteName(const std::string& remote_name);
-
 // True when `connection` asks for active-mode FTPS and this libcurl cannot do
 // it: before 7.89 it does not put the data connection that the server opens
 // to us into TLS, so the store fails or hangs.

@@ -14,40 +14,6 @@
 
 namespace ravelin {
 
-TransferJob MakeTransferJob(const SettingsBlock& settings, const Paths& paths) {
-  TransferJob job;
-  job.FtpServer = SlotText(settings.FtpServer);
-  job.FtpUserName = SlotText(settings.FtpUserName);
-  job.FtpPassword = SlotText(settings.FtpPassword);
-  job.RemoteDirectory = SlotText(settings.RemoteDirectory);
-  job.UploadFileName = SlotText(settings.UploadFileName);
-  job.ExportPath = ExportFilePath(paths.DataFolder, settings);
-  job.Options.data_folder = paths.DataFolder;
-  return job;
-}
-
-void TransferAbort::Request() {
-  requested_.store(true, std::memory_order_release);
-  std::lock_guard lock(mutex_);
-  if (wake_ != nullptr) wake_(context_);
-}
-
-void TransferAbort::Attach(void (*wake)(void*), void* context) {
-  std::lock_guard lock(mutex_);
-  wake_ = wake;
-  context_ = context;
-}
-
-void TransferAbort::Detach() {
-  std::lock_guard lock(mutex_);
-  wake_ = nullptr;
-  context_ = nullptr;
-}
-
-bool HasLineBreak(std::u16string_view text) {
-  return text.find_first_of(u"\r\n") != std::u16string_view::npos;
-}
-
 platform::File OpenExportFile(const TransferJob& job) {
   if (HasLineBreak(job.UploadFileName)) return {};
   return platform::OpenRegularFileForReading(job.ExportPath);
@@ -82,14 +48,6 @@ Verdict PreparationFailure(Preparation preparation) {
 }
 
 namespace {
-
-// What the upload record names as the place of an upload: the same text for
-// the same protocol, account, server, folder and file name.
-std::string UploadTarget(const TransferJob& job) {
-  return std::string(ProtocolValue(job.Options.connection.protocol)) + "://" + Utf16ToUtf8(job.FtpUserName) +
-         "@" + Utf16ToUtf8(job.FtpServer) + " dir=" + Utf16ToUtf8(job.RemoteDirectory) +
-         " name=" + Utf16ToUtf8(job.UploadFileName);
-}
 
 // Trust on first use: the fingerprint of the first SFTP server that accepted
 // the login goes into ravelin.conf; from then on another key is refused.

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "core/app/paths.h"
 #include "core/settings/settings_block.h"
@@ -27,6 +28,20 @@ struct TransferJob {
 };
 
 TransferJob MakeTransferJob(const SettingsBlock& settings, const Paths& paths);
+
+// True when the text holds a carriage return or a line feed: sent on the
+// control connection, it would end the command early and let the rest run as
+// a command of its own.
+bool HasLineBreak(std::u16string_view text);
+
+// The name a file is stored under first when it is published by rename: in
+// the same folder, hidden from listings, and the same at every pass, so that
+// one left behind by a refused rename is replaced by the next pass.
+std::string TemporaryRemoteName(const std::string& remote_name);
+
+// What the upload record names as the place of an upload: the same text for
+// the same protocol, account, server, folder and file name.
+std::string UploadTarget(const TransferJob& job);
 
 // Lets another thread end a transfer under way. The transfer registers the
 // wake-up of its event loop here, so a request takes effect at once even
@@ -64,6 +79,7 @@ enum class TransferOutcome {
   kPinMismatch,           // the server's key is not the pinned one
   kHostKeyChanged,        // the SFTP server's host key is not the recorded one
   kRenameRefused,         // stored under the temporary name, but not renamed
+  kProtocolUnavailable,   // FTPS or SFTP where the FTP client has neither (Windows); nothing sent
 };
 
 // True for the outcomes after which the server holds the export file.

@@ -12,8 +12,6 @@
 
 namespace ravelin {
 
-bool HasLineBreak(std::u16string_view text);
-
 // The export file, opened once when the transfer starts: a pass that replaces
 // it meanwhile (by rename) leaves this transfer sending the complete older
 // file. Anything but a regular file counts as missing (a FIFO is not waited

@@ -67,9 +67,10 @@ ReadOutcome ReadInventory(const platform::File& inventory, SettingsBlock& settin
   if (!platform::GetFileStamp(inventory, before)) return ReadOutcome::kCopyFailed;
   if (JustWritten(before)) return ReadOutcome::kChanging;
 
-  platform::RemoveFile(paths.WorkingCopyPath);  // a missing working copy is normal
-  // Owner-only: the working copy holds the shop's cost prices.
-  platform::File copy = platform::CreateNewFile(paths.WorkingCopyPath, platform::FileAccess::kOwnerOnly);
+  // The previous working copy is rewritten in place when it is a plain file
+  // of ours, else replaced by a new one. Owner-only: it holds the shop's cost
+  // prices.
+  platform::File copy = platform::OpenForRewrite(paths.WorkingCopyPath, platform::FileAccess::kOwnerOnly);
   if (!copy.is_open()) return ReadOutcome::kCopyFailed;
 
   const bool convert = HasWriter(settings.OutputFormat);
@@ -86,7 +87,8 @@ ReadOutcome ReadInventory(const platform::File& inventory, SettingsBlock& settin
     read_whole = records.Finish();
     bytes_read = records.bytes_read();
   }
-  if (!copy.Close()) read_whole = false;  // a write the system reported late
+  if (!platform::TruncateFile(copy, bytes_read)) read_whole = false;  // a longer earlier copy
+  if (!copy.Close()) read_whole = false;                              // a write the system reported late
   if (!read_whole || !platform::GetFileStamp(inventory, after)) {
     out.Discard();
     platform::RemoveFile(paths.WorkingCopyPath);

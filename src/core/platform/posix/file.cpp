@@ -45,6 +45,26 @@ File CreateNewFile(const std::string& path, FileAccess access) {
       ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, PermissionBits(access)));
 }
 
+File OpenForRewrite(const std::string& path, FileAccess access) {
+  // O_NOFOLLOW: a link there is removed, never followed; O_NONBLOCK: a FIFO
+  // there is never waited on.
+  File file(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
+  struct stat st {};
+  const mode_t mode = PermissionBits(access);
+  if (file.is_open() && ::fstat(file.native(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+      ((st.st_mode & 07777) == mode || ::fchmod(file.native(), mode) == 0)) {
+    const int flags = ::fcntl(file.native(), F_GETFL);
+    if (flags != -1 && ::fcntl(file.native(), F_SETFL, flags & ~O_NONBLOCK) == 0) return file;
+  }
+  file.Close();
+  RemoveFile(path);
+  return CreateNewFile(path, access);
+}
+
+bool TruncateFile(const File& file, std::uint64_t size) {
+  return ::ftruncate(file.native(), static_cast<off_t>(size)) == 0;
+}
+
 std::size_t ReadFully(const File& file, void* buffer, std::size_t size, bool* failed) {
   auto* p = static_cast<char*>(buffer);
   std::size_t got = 0;

@@ -10,18 +10,16 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <string_view>
 
 #include "core/platform/posix/posix_file.h"
 #include "core/platform/process.h"
+#include "core/platform/temporary_names.h"
 
 namespace ravelin::platform {
 
 namespace {
 
-constexpr std::size_t kNameMax = 255;  // bytes in one file name
-constexpr std::string_view kTempEnd = ".tmp";
 std::atomic<unsigned> g_sequence{0};
 
 std::string FolderOf(const std::string& path) {
@@ -47,36 +45,6 @@ std::string ResolveLinks(std::string path) {
   return {};
 }
 
-// "." + name + suffix, the name cut (at a character boundary of UTF-8) so that
-// the whole fits one file name.
-std::string TemporaryName(std::string_view name, const std::string& suffix) {
-  const std::size_t room = kNameMax - 1 - suffix.size();
-  if (name.size() > room) {
-    std::size_t cut = room;
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-    name = name.substr(0, cut);
-  }
-  return "." + std::string(name) + suffix;
-}
-
-// The process id in a temporary file's name, or 0 when the name is not one of
-// ours: ".<name>.<process id>.<number>.tmp".
-long TemporaryFileOwner(std::string_view name) {
-  if (name.size() < 2 || name.front() != '.' || !name.ends_with(kTempEnd)) return 0;
-  name.remove_suffix(kTempEnd.size());
-  long numbers[2] = {0, 0};
-  for (long& number : numbers) {
-    const auto dot = name.find_last_of('.');
-    if (dot == std::string_view::npos || dot + 1 == name.size() || name.size() - dot > 12) return 0;
-    for (const char c : name.substr(dot + 1)) {
-      if (c < '0' || c > '9') return 0;
-      number = number * 10 + (c - '0');
-    }
-    name = name.substr(0, dot);
-  }
-  return name.size() > 1 ? numbers[1] : 0;
-}
-
 }  // namespace
 
 bool FileReplacement::Begin(const std::string& target, FileAccess access) {
@@ -91,10 +59,7 @@ bool FileReplacement::Begin(const std::string& target, FileAccess access) {
   // does not show it, and carries the process id and a counter so that two
   // writers never share one.
   for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[48];
-    std::snprintf(suffix, sizeof suffix, ".%ld.%u%.*s", CurrentProcessId(), g_sequence.fetch_add(1),
-                  static_cast<int>(kTempEnd.size()), kTempEnd.data());
-    temp_ = folder + TemporaryName(name, suffix);
+    temp_ = folder + TemporaryName(name, CurrentProcessId(), g_sequence.fetch_add(1));
     file_ = CreateNewFile(temp_, access);
     if (file_.is_open()) break;
     if (errno != EEXIST) {

@@ -10,6 +10,11 @@
 
 namespace ravelin::platform {
 
+bool LocalCalendarTime(std::int64_t unix_seconds, std::tm& out) {
+  const std::time_t t = static_cast<std::time_t>(unix_seconds);
+  return ::localtime_r(&t, &out) != nullptr;
+}
+
 LocalDateTime CurrentLocalDateTime() {
   const std::time_t now = std::time(nullptr);
   std::tm tm{};

@@ -1,0 +1,24 @@
+#pragma once
+// The record a transfer leaves in the session log, whatever FTP client did
+// the transfer: its outcome, the error number that goes with it, its lines.
+#include <string_view>
+
+#include "core/upload/ftp_transfer.h"
+
+namespace ravelin {
+
+class SessionLog;
+
+struct Verdict {
+  TransferOutcome outcome;
+  long number = 0;  // the error number of the record, where it has one
+};
+
+// The message of the outcomes that have one line of their own without a
+// number (the records of the secure connection and publish settings).
+std::u16string_view OutcomeMessage(TransferOutcome outcome);
+
+// Writes the record of `verdict`; `directory` is RemoteDirectory as stored.
+void LogVerdict(SessionLog& log, const Verdict& verdict, std::u16string_view directory);
+
+}  // namespace ravelin

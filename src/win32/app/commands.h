@@ -1,0 +1,15 @@
+#pragma once
+// The main window's commands and the faces of its picture buttons.
+#include <windows.h>
+
+namespace ravelin::win32 {
+
+// Carries out the command with this id; false for an id that is not one of
+// the window's commands.
+bool RunCommand(HWND main_window, int command_id);
+
+// Draws a picture button: its own face, or the pressed face while it is held
+// down.
+void DrawButtonFace(const DRAWITEMSTRUCT& item);
+
+}  // namespace ravelin::win32

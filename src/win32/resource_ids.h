@@ -1,0 +1,75 @@
+// The numbers of the program's resources, command ids and dialog controls:
+// shared by the resource script (resources/ravelin.rc) and the window layer.
+// Plain #defines, as the resource compiler reads them too.
+#ifndef RAVELIN_WIN32_RESOURCE_IDS_H
+#define RAVELIN_WIN32_RESOURCE_IDS_H
+
+// Strings.
+#define IDS_APP_TITLE 103   // "Ravelin"
+#define IDS_CLASS_NAME 109  // "ZAZADI"
+
+// Menu and accelerator table of the main window.
+#define IDR_MAIN_MENU 109
+#define IDR_ACCELERATORS 109
+
+// Icon group of the program.
+#define IDI_PROGRAM 107
+
+// Bitmaps: the button faces, the pressed face, the log view's logo and the
+// About picture.
+#define IDB_CONFIGURATION 130
+#define IDB_MANUAL_UPLOAD 132
+#define IDB_ABOUT_PICTURE 133
+#define IDB_LOGO 134
+#define IDB_FIELD_SELECTION 135
+#define IDB_TAG_NAMES 138
+#define IDB_PRESSED 139
+
+// Dialog templates.
+#define IDD_ABOUT 104
+#define IDD_CONFIGURATION 129
+#define IDD_FIELD_SELECTION 136
+#define IDD_TAG_NAMES 137
+
+// Commands: menu entries, picture buttons and accelerators.
+#define IDM_ABOUT 105
+#define IDM_EXIT 106
+#define IDC_CONFIGURATION_BUTTON 110
+#define IDM_MANUAL_UPLOAD 111
+#define IDM_FIELD_SELECTION 113
+#define IDM_CONFIGURATION 32771
+#define IDM_TAG_NAMES 32774
+#define IDM_HELP 32775
+
+// The log view's child id.
+#define IDC_LOG_VIEW 4
+
+// The upload timer of the main window, which the configuration dialog stops
+// and starts again.
+#define UPLOAD_TIMER_ID 112
+
+// Configuration dialog controls.
+#define IDC_FTP_SERVER 1000
+#define IDC_FTP_USER_NAME 1001
+#define IDC_UPLOAD_INTERVAL 1002
+#define IDC_REMOTE_DIRECTORY 1003
+#define IDC_FTP_PASSWORD 1006
+#define IDC_UPLOAD_FILE_NAME 1007
+#define IDC_LOCAL_ONLY 1008
+#define IDC_FORMAT_XML 1051
+#define IDC_FORMAT_CSV 1052
+
+// Field selection dialog: the two fixed boxes; the 21 flag boxes are listed
+// in the dialog's code in flag order.
+#define IDC_FIELD_NUMBER 1008
+#define IDC_FIELD_DESCRIPTION 1009
+
+// Tag names dialog: the "Defaults" button; the 24 edits are listed in the
+// dialog's code in TagNames order.
+#define IDC_TAG_DEFAULTS 1028
+
+#ifndef IDC_STATIC
+#define IDC_STATIC (-1)
+#endif
+
+#endif  // RAVELIN_WIN32_RESOURCE_IDS_H

@@ -1,0 +1,104 @@
+"""Starts FTP servers (ftp_server.py) on request, for test programs that
+cannot start a Linux program themselves (Windows programs under Wine).
+
+Binds a control port on 127.0.0.1, prints it on one line of standard output,
+then serves until it is terminated. A test connects to the control port and
+sends one line:
+    start <mode> [anonymous] [refuse=<command>]
+with a mode of ftp_server.py (normal, readonly, silent, gate). The service
+makes a fresh folder with home/sub and received/, starts the server there
+(logging the commands it reads into the file "commands" of the folder) and
+answers one line:
+    <server port> <folder>
+(or "error <text>"). The server runs until the test closes the control
+connection; then it is stopped and its folder removed.
+"""
+import argparse
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+USER = "shop"
+PASSWORD = "s3cret pass"
+running = set()  # the servers started and not yet stopped
+running_lock = threading.Lock()
+
+
+def stop_all(*_):
+    """Stops every server, then the service: a server left running would keep
+    the test's output open and its runner waiting."""
+    with running_lock:
+        for server in running:
+            server.kill()
+    os._exit(0)
+
+
+def serve_one(conn):
+    folder = None
+    server = None
+    try:
+        request = b""
+        while not request.endswith(b"\n"):
+            chunk = conn.recv(256)
+            if not chunk:
+                return
+            request += chunk
+        words = request.decode().split()
+        if len(words) < 2 or words[0] != "start":
+            conn.sendall(b"error bad request\n")
+            return
+        folder = tempfile.mkdtemp(prefix="ravelin-ftp-")
+        os.makedirs(os.path.join(folder, "home", "sub"))
+        os.makedirs(os.path.join(folder, "received"))
+        args = [sys.executable, os.path.join(HERE, "ftp_server.py"),
+                "--home", os.path.join(folder, "home"), "--user", USER,
+                "--password", PASSWORD, "--mode", words[1],
+                "--received", os.path.join(folder, "received"),
+                "--commands", os.path.join(folder, "commands")]
+        for word in words[2:]:
+            if word == "anonymous":
+                args.append("--anonymous")
+            elif word.startswith("refuse="):
+                args += ["--refuse", word[len("refuse="):]]
+        with running_lock:
+            server = subprocess.Popen(args, stdout=subprocess.PIPE)
+            running.add(server)
+        port = server.stdout.readline().decode().strip()
+        if not port:
+            conn.sendall(b"error the server did not start\n")
+            return
+        conn.sendall(("%s %s\n" % (port, folder)).encode())
+        while conn.recv(256):
+            pass
+    finally:
+        conn.close()
+        if server is not None:
+            server.terminate()
+            server.wait()
+            with running_lock:
+                running.discard(server)
+        if folder is not None:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.parse_args()
+    signal.signal(signal.SIGTERM, stop_all)
+    control = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    control.bind(("127.0.0.1", 0))
+    control.listen(16)
+    print(control.getsockname()[1], flush=True)
+    while True:
+        conn, _ = control.accept()
+        threading.Thread(target=serve_one, args=(conn,), daemon=True).start()
+
+
+if __name__ == "__main__":
+    main()

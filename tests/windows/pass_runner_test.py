@@ -1,0 +1,137 @@
+"""ravelin-pass.exe under Wine against the Linux build of the same sources:
+for one inventory and one settings file both write the same export file,
+byte for byte, in XML and in CSV; and a Windows pass uploads its file to a
+real FTP server (pyftpdlib) on 127.0.0.1.
+
+    pass_runner_test.py --wine-run scripts/wine-run --windows-pass ravelin-pass.exe
+        --linux-pass build/src/ravelin-pass/ravelin-pass
+        --make-inventory build/bench/make_inventory
+        --ftp-server tests/support/ftp_server.py
+"""
+import argparse
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ARGS = None
+SETTINGS_SIZE = 40320
+USER, PASSWORD = "shop", "s3cret pass"
+
+
+def put_text(block, offset, text):
+    data = text.encode("utf-16-le") + b"\0\0"
+    block[offset:offset + len(data)] = data
+
+
+def settings(output_format, local_only, server="", interval=0):
+    block = bytearray(SETTINGS_SIZE)
+    struct.pack_into("<i", block, 0, interval)
+    struct.pack_into("<i", block, 8, local_only)
+    struct.pack_into("<i", block, 16, 2)  # the help was shown
+    struct.pack_into("<i", block, 32, output_format)
+    # Every field exported; the first tag name empty, so the defaults apply.
+    if server:
+        put_text(block, 4960, server)
+        put_text(block, 35120, USER)
+        put_text(block, 35640, PASSWORD)
+        put_text(block, 36160, "sub")
+    return bytes(block)
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+class PassRunnerTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="ravelin-pass-windows-")
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def folder(self, name, settings_bytes):
+        folder = os.path.join(self.dir, name)
+        os.makedirs(folder)
+        subprocess.run([ARGS.make_inventory, os.path.join(folder, "inventory.dat"), "3000", "11"], check=True,
+                       capture_output=True)
+        with open(os.path.join(folder, "rv.cfg"), "wb") as f:
+            f.write(settings_bytes)
+        return folder
+
+    def run_windows(self, folder):
+        return subprocess.run([ARGS.wine_run, ARGS.windows_pass, "--data-folder", windows_path(folder)],
+                              capture_output=True, text=True, timeout=120)
+
+    def test_export_bytes_equal_the_linux_build(self):
+        for output_format, name in ((0, "inventor.xml"), (2, "inventor.csv")):
+            with self.subTest(name=name):
+                block = settings(output_format, local_only=2)
+                linux = self.folder("linux-" + name, block)
+                windows = self.folder("windows-" + name, block)
+                linux_run = subprocess.run([ARGS.linux_pass, "--data-folder", linux], capture_output=True,
+                                           text=True, timeout=120)
+                windows_run = self.run_windows(windows)
+                self.assertEqual(linux_run.returncode, 0, linux_run.stdout + linux_run.stderr)
+                self.assertEqual(windows_run.returncode, 0, windows_run.stdout + windows_run.stderr)
+                self.assertIn("Local file produced.", windows_run.stdout)
+                with open(os.path.join(linux, name), "rb") as a, open(os.path.join(windows, name), "rb") as b:
+                    linux_bytes, windows_bytes = a.read(), b.read()
+                self.assertGreater(len(linux_bytes), 100000)
+                self.assertTrue(linux_bytes == windows_bytes, "the export files differ")
+
+    def test_repeat_ends_on_ctrl_c(self):
+        # Wine hands a SIGINT to a console program as Ctrl+C.
+        folder = self.folder("repeat", settings(0, local_only=2, interval=1))
+        runner = subprocess.Popen([ARGS.wine_run, ARGS.windows_pass, "--repeat", "--data-folder",
+                                   windows_path(folder)], stdout=subprocess.PIPE, text=True)
+        try:
+            self.assertEqual(runner.stdout.readline().count(":"), 1)  # the time stamp of the first pass
+            self.assertEqual(runner.stdout.readline().strip(), "Local file produced.")
+            runner.send_signal(signal.SIGINT)
+            self.assertEqual(runner.wait(timeout=30), 0)
+        finally:
+            if runner.poll() is None:
+                runner.kill()
+                runner.wait()
+            runner.stdout.close()
+
+    def test_upload_reaches_the_server(self):
+        home = os.path.join(self.dir, "ftp-home")
+        os.makedirs(os.path.join(home, "sub"))
+        server = subprocess.Popen(["/usr/bin/python3", ARGS.ftp_server, "--home", home, "--user", USER,
+                                   "--password", PASSWORD], stdout=subprocess.PIPE, text=True)
+        try:
+            port = int(server.stdout.readline())
+            folder = self.folder("upload", settings(0, local_only=0, server="127.0.0.1:%d" % port))
+            run = self.run_windows(folder)
+            self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+            self.assertIn("Upload initiated.", run.stdout)
+            self.assertIn("Transfer complete.", run.stdout)
+            with open(os.path.join(folder, "inventor.xml"), "rb") as a, \
+                    open(os.path.join(home, "sub", "inventor.xml"), "rb") as b:
+                self.assertTrue(a.read() == b.read(), "the uploaded file differs from the export file")
+        finally:
+            server.terminate()
+            server.wait()
+            server.stdout.close()
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    for option in ("--wine-run", "--windows-pass", "--linux-pass", "--make-inventory", "--ftp-server"):
+        parser.add_argument(option, required=True)
+    ARGS, rest = parser.parse_known_args()
+    for name, value in vars(ARGS).items():  # the tests change folders
+        if value and name != "screenshot":
+            setattr(ARGS, name, os.path.abspath(value))
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
