@@ -30,6 +30,7 @@
 #define IDD_CONFIGURATION 129
 #define IDD_FIELD_SELECTION 136
 #define IDD_TAG_NAMES 137
+#define IDD_CONNECTION 150
 
 // Commands: menu entries, picture buttons and accelerators.
 #define IDM_ABOUT 105
@@ -40,6 +41,9 @@
 #define IDM_CONFIGURATION 32771
 #define IDM_TAG_NAMES 32774
 #define IDM_HELP 32775
+// The Connection dialog (ravelin.conf), the last entry of the Configuration
+// menu.
+#define IDM_CONNECTION 32776
 
 // The log view's child id.
 #define IDC_LOG_VIEW 4
@@ -67,6 +71,17 @@
 // Tag names dialog: the "Defaults" button; the 24 edits are listed in the
 // dialog's code in TagNames order.
 #define IDC_TAG_DEFAULTS 1028
+
+// Connection dialog controls.
+#define IDC_CONNECTION_PROTOCOL 1100
+#define IDC_CONNECTION_DATA 1101
+#define IDC_CONNECTION_PUBLISH 1102
+#define IDC_CONNECTION_SKIP_UNCHANGED 1103
+#define IDC_CONNECTION_TLS_VERIFY 1104
+#define IDC_CONNECTION_PINNED_KEY 1105
+#define IDC_CONNECTION_HOST_KEY 1106
+#define IDC_CONNECTION_TEST 1107
+#define IDC_CONNECTION_RESULT 1108
 
 #ifndef IDC_STATIC
 #define IDC_STATIC (-1)

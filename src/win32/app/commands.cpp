@@ -33,6 +33,9 @@ bool RunCommand(HWND main_window, int command_id) {
     case IDM_TAG_NAMES:
       RunTagNamesDialog(main_window);
       return true;
+    case IDM_CONNECTION:
+      RunConnectionDialog(main_window);
+      return true;
     case IDM_HELP:
       ShowHelp(nullptr, kHelpBookName, kHelpDisplayTopic, 0);
       return true;
