@@ -12,8 +12,11 @@
 #define IDR_MAIN_MENU 109
 #define IDR_ACCELERATORS 109
 
-// Icon group of the program.
+// Icon group of the program, and its tray pictures while an upload is under
+// way and after a failed pass.
 #define IDI_PROGRAM 107
+#define IDI_TRAY_UPLOADING 160
+#define IDI_TRAY_FAILED 161
 
 // Bitmaps: the button faces, the pressed face, the log view's logo and the
 // About picture.

@@ -311,6 +311,35 @@ class WindowProgramTest(unittest.TestCase):
             server.stdout.close()
             shutil.rmtree(home, ignore_errors=True)
 
+    def test_tray_icon_runs_a_pass_tells_it_and_exits(self):
+        self.write("inventory.dat", inventory([(1, b"one"), (2, b"two")]))
+        self.write("rv.cfg", settings_block())
+        self.start()
+        wait_until("the main window", lambda: find_window("Ravelin", "ZAZADI"))
+        # The icon is the last one in the notification area of Wine's taskbar.
+        tray = wait_until("the tray", lambda: next((w for w in probe() if w.cls == "Shell_TrayWnd"), None))
+        icon = (str(tray.x + tray.w - 10), str(tray.y + tray.h // 2))
+        xdotool("mousemove", *icon, "click", "3")
+        time.sleep(0.5)
+        xdotool("key", "Down", "Return")  # Manual upload
+        wait_until("the export file", lambda: os.path.exists(self.path("inventor.xml")))
+
+        def tooltip():
+            xdotool("mousemove", "450", "330")
+            time.sleep(0.3)
+            xdotool("mousemove", *icon)
+            time.sleep(1.5)
+            return next((w.text for w in probe() if w.cls == "tooltips_class32" and "Last" in w.text), None)
+
+        tip = wait_until("the tooltip", tooltip)
+        self.assertRegex(tip, r"Last local file: \d{1,2}:\d\d .*, 2 items, \d+ bytes")
+        self.assertIn("No timed uploads (interval Manual).", tip)
+        xdotool("mousemove", *icon, "click", "3")
+        time.sleep(0.5)
+        xdotool("key", "Up", "Return")  # Exit
+        self.assertEqual(self.program.wait(timeout=30), 0)
+        self.assertEqual(len(self.read("rv.cfg")), SETTINGS_SIZE)
+
     def test_alt_question_mark_opens_about(self):
         self.write("inventory.dat", inventory([(1, b"x")]))
         self.write("rv.cfg", settings_block())
