@@ -4,8 +4,15 @@
 // main window and one log view per process.
 #include <windows.h>
 
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <utility>
+
 #include "core/app/paths.h"
 #include "core/log/log_view_geometry.h"
+#include "core/upload/pass_state.h"
+#include "core/upload/upload_status.h"
 
 namespace ravelin {
 class SessionLog;
@@ -39,6 +46,17 @@ struct AppState {
   // The start was refused (no inventory file): the settings were never
   // loaded, so they are not saved either.
   bool start_refused = false;
+
+  // The uploads at a glance (the tray): the status, whether the pass that
+  // runs now was started by the timer, when the timer was last started
+  // (GetTickCount64), and the pass starts and ends the passes reported from
+  // their threads, queued for the window thread.
+  UploadStatus upload_status;
+  bool pass_timed = false;
+  std::uint64_t timer_started_ms = 0;
+  bool tray_shown = false;
+  std::mutex pass_events_mutex;
+  std::deque<std::pair<PassEvent, PassState>> pass_events;
 };
 
 AppState& App();

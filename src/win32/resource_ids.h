@@ -12,8 +12,11 @@
 #define IDR_MAIN_MENU 109
 #define IDR_ACCELERATORS 109
 
-// Icon group of the program.
+// Icon group of the program, and its tray pictures while an upload is under
+// way and after a failed pass.
 #define IDI_PROGRAM 107
+#define IDI_TRAY_UPLOADING 160
+#define IDI_TRAY_FAILED 161
 
 // Bitmaps: the button faces, the pressed face, the log view's logo and the
 // About picture.
@@ -30,6 +33,7 @@
 #define IDD_CONFIGURATION 129
 #define IDD_FIELD_SELECTION 136
 #define IDD_TAG_NAMES 137
+#define IDD_CONNECTION 150
 
 // Commands: menu entries, picture buttons and accelerators.
 #define IDM_ABOUT 105
@@ -40,6 +44,9 @@
 #define IDM_CONFIGURATION 32771
 #define IDM_TAG_NAMES 32774
 #define IDM_HELP 32775
+// The Connection dialog (ravelin.conf), the last entry of the Configuration
+// menu.
+#define IDM_CONNECTION 32776
 
 // The log view's child id.
 #define IDC_LOG_VIEW 4
@@ -67,6 +74,17 @@
 // Tag names dialog: the "Defaults" button; the 24 edits are listed in the
 // dialog's code in TagNames order.
 #define IDC_TAG_DEFAULTS 1028
+
+// Connection dialog controls.
+#define IDC_CONNECTION_PROTOCOL 1100
+#define IDC_CONNECTION_DATA 1101
+#define IDC_CONNECTION_PUBLISH 1102
+#define IDC_CONNECTION_SKIP_UNCHANGED 1103
+#define IDC_CONNECTION_TLS_VERIFY 1104
+#define IDC_CONNECTION_PINNED_KEY 1105
+#define IDC_CONNECTION_HOST_KEY 1106
+#define IDC_CONNECTION_TEST 1107
+#define IDC_CONNECTION_RESULT 1108
 
 #ifndef IDC_STATIC
 #define IDC_STATIC (-1)

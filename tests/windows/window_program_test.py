@@ -4,7 +4,7 @@ windows read through window_probe.exe on the same Wine desktop.
 
     window_program_test.py --wine-run scripts/wine-run --program ravelin.exe
         --probe window_probe.exe --specimen-folder resources/web
-        [--screenshot docs/screenshot-windows.png]
+        --ftp-server tests/support/ftp_server.py [--screenshot docs/screenshot-windows.png]
 
 WINEPREFIX names the Wine prefix to use; the data folder is the one the
 program derives in it. Each test starts from a fresh data folder.
@@ -83,8 +83,16 @@ def xdotool(*args):
     subprocess.run(["xdotool", *args], check=True)
 
 
-def settings_block(local_only=2, help_shown=2, exclude_all=True, marker=b""):
+def put_text(block, offset, text):
+    data = text.encode("utf-16-le") + b"\0\0"
+    block[offset:offset + len(data)] = data
+
+
+def settings_block(local_only=2, help_shown=2, exclude_all=True, marker=b"", server="", user="", password=""):
     block = bytearray(SETTINGS_SIZE)
+    put_text(block, 4960, server)
+    put_text(block, 35120, user)
+    put_text(block, 35640, password)
     struct.pack_into("<i", block, 8, local_only)
     struct.pack_into("<i", block, 16, help_shown)
     if exclude_all:
@@ -253,6 +261,85 @@ class WindowProgramTest(unittest.TestCase):
         self.assertEqual(struct.unpack_from("<i", saved, 16)[0], 2)
         self.assertEqual(saved[13280:13290], "item".encode("utf-16-le") + b"\0\0")
 
+    def test_connection_dialog_edits_ravelin_conf_and_tests_a_login(self):
+        home = tempfile.mkdtemp(prefix="ravelin-ftp-home-")
+        server = subprocess.Popen(["/usr/bin/python3", ARGS.ftp_server, "--home", home, "--user", "shop",
+                                   "--password", "s3cret pass"], stdout=subprocess.PIPE, text=True)
+        try:
+            port = int(server.stdout.readline())
+            self.write("inventory.dat", inventory([(1, b"x")]))
+            self.write("rv.cfg", settings_block(server="127.0.0.1:%d" % port, user="shop", password="s3cret pass"))
+            self.write("ravelin.conf", b"# kept\nlater_key = 7\nprotocol = ftp\n")
+            self.start()
+            wait_until("the main window", lambda: find_window("Ravelin", "ZAZADI"))
+            # Configuration, Connection: the last entry of the third menu.
+            xdotool("key", "F10")
+            time.sleep(0.3)
+            xdotool("key", "Right", "Right", "Down", "Up", "Return")
+            dialog = wait_until("the Connection dialog", lambda: find_window("Connection"))
+            self.assertEqual(child(dialog, 1100).text, "ftp (plain FTP)")
+            self.assertEqual(child(dialog, 1101).text, "active (PORT)")
+            # Test connection, with the configuration's server and account.
+            test = child(dialog, 1107)
+            xdotool("mousemove", str(test.x + test.w // 2), str(test.y + test.h // 2), "click", "1")
+            def test_result():
+                text = child(find_window("Connection"), 1108).text
+                return text if text not in ("", "Testing the connection...") else None
+
+            result = wait_until("the test's result", test_result)
+            self.assertEqual(result, "Connected and logged in.")
+            # Passive, and skip unchanged, by the keyboard; OK writes the file.
+            data = child(dialog, 1101)
+            xdotool("mousemove", str(data.x + 20), str(data.y + data.h // 2), "click", "1")
+            time.sleep(0.3)
+            xdotool("key", "Up", "Return")
+            skip = child(dialog, 1103)
+            xdotool("mousemove", str(skip.x + 5), str(skip.y + skip.h // 2), "click", "1")
+            xdotool("key", "Return")
+            wait_until("the dialog to close", lambda: find_window("Connection") is None)
+            conf = self.read("ravelin.conf").decode()
+            self.assertTrue(conf.startswith("# kept\nlater_key = 7\nprotocol = ftp\n"), conf)
+            self.assertIn("data_connection = passive\n", conf)
+            self.assertIn("skip_unchanged = yes\n", conf)
+            xdotool("key", "alt+f")
+            time.sleep(0.5)
+            xdotool("key", "x")
+            self.assertEqual(self.program.wait(timeout=30), 0)
+        finally:
+            server.terminate()
+            server.wait()
+            server.stdout.close()
+            shutil.rmtree(home, ignore_errors=True)
+
+    def test_tray_icon_runs_a_pass_tells_it_and_exits(self):
+        self.write("inventory.dat", inventory([(1, b"one"), (2, b"two")]))
+        self.write("rv.cfg", settings_block())
+        self.start()
+        wait_until("the main window", lambda: find_window("Ravelin", "ZAZADI"))
+        # The icon is the last one in the notification area of Wine's taskbar.
+        tray = wait_until("the tray", lambda: next((w for w in probe() if w.cls == "Shell_TrayWnd"), None))
+        icon = (str(tray.x + tray.w - 10), str(tray.y + tray.h // 2))
+        xdotool("mousemove", *icon, "click", "3")
+        time.sleep(0.5)
+        xdotool("key", "Down", "Return")  # Manual upload
+        wait_until("the export file", lambda: os.path.exists(self.path("inventor.xml")))
+
+        def tooltip():
+            xdotool("mousemove", "450", "330")
+            time.sleep(0.3)
+            xdotool("mousemove", *icon)
+            time.sleep(1.5)
+            return next((w.text for w in probe() if w.cls == "tooltips_class32" and "Last" in w.text), None)
+
+        tip = wait_until("the tooltip", tooltip)
+        self.assertRegex(tip, r"Last local file: \d{1,2}:\d\d .*, 2 items, \d+ bytes")
+        self.assertIn("No timed uploads (interval Manual).", tip)
+        xdotool("mousemove", *icon, "click", "3")
+        time.sleep(0.5)
+        xdotool("key", "Up", "Return")  # Exit
+        self.assertEqual(self.program.wait(timeout=30), 0)
+        self.assertEqual(len(self.read("rv.cfg")), SETTINGS_SIZE)
+
     def test_alt_question_mark_opens_about(self):
         self.write("inventory.dat", inventory([(1, b"x")]))
         self.write("rv.cfg", settings_block())
@@ -276,6 +363,7 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--probe", required=True)
     parser.add_argument("--specimen-folder", required=True)
+    parser.add_argument("--ftp-server", required=True)
     parser.add_argument("--screenshot")
     ARGS, rest = parser.parse_known_args()
     for name, value in vars(ARGS).items():  # the tests change folders

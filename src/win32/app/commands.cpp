@@ -4,6 +4,7 @@
 #include "core/settings/settings_block.h"
 #include "core/upload/upload_run.h"
 #include "win32/app/help_launcher.h"
+#include "win32/app/tray_icon.h"
 #include "win32/app_state.h"
 #include "win32/resource_ids.h"
 #include "win32/settings/dialogs.h"
@@ -32,6 +33,9 @@ bool RunCommand(HWND main_window, int command_id) {
       return true;
     case IDM_TAG_NAMES:
       RunTagNamesDialog(main_window);
+      return true;
+    case IDM_CONNECTION:
+      RunConnectionDialog(main_window);
       return true;
     case IDM_HELP:
       ShowHelp(nullptr, kHelpBookName, kHelpDisplayTopic, 0);

@@ -6,9 +6,11 @@
 #include "core/app/start_banner.h"
 #include "core/log/session_log.h"
 #include "core/settings/settings_block.h"
+#include "core/upload/pass_state.h"
 #include "core/upload/upload_run.h"
 #include "win32/app/commands.h"
 #include "win32/app/help_launcher.h"
+#include "win32/app/tray_icon.h"
 #include "win32/app_state.h"
 #include "win32/log/log_view.h"
 #include "win32/resource_ids.h"
@@ -35,8 +37,9 @@ constexpr ButtonPlace kButtons[4] = {
 };
 
 void StartUploadTimer(HWND window, std::int32_t upload_interval) {
-  if (upload_interval > 0)
-    SetTimer(window, UPLOAD_TIMER_ID, static_cast<UINT>(UploadPeriod(upload_interval).count()), nullptr);
+  if (upload_interval <= 0) return;
+  SetTimer(window, UPLOAD_TIMER_ID, static_cast<UINT>(UploadPeriod(upload_interval).count()), nullptr);
+  App().timer_started_ms = GetTickCount64();
 }
 
 LRESULT OnCreate(HWND window) {
@@ -66,8 +69,10 @@ LRESULT OnCreate(HWND window) {
   }
   CopySpecimenPageIfMissing(Utf8FromWide(app.working_folder), app.paths.SpecimenPagePath);
   LoadSettings(*app.settings, app.paths.SettingsPath);
+  app.upload_status = UploadStatus(LoadPassState(app.paths.StatePath));
   WriteStartBanner(*app.log, app.settings->UploadInterval);
   StartUploadTimer(window, app.settings->UploadInterval);
+  AddTrayIcon(window);
   if (app.settings->HelpShown == 0) {
     // Set first: the help counts as shown whatever the launcher manages.
     app.settings->HelpShown = kSwitchOn;
@@ -118,7 +123,16 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
       if (RunCommand(window, LOWORD(wparam))) return 0;
       break;
     case WM_TIMER:
-      if (app.settings->UploadInterval != 0) UploadRun(*app.settings, app.paths, *app.log, *app.uploader);
+      if (app.settings->UploadInterval != 0) {
+        app.pass_timed = true;
+        UploadRun(*app.settings, app.paths, *app.log, *app.uploader);
+      }
+      return 0;
+    case kTrayCallbackMessage:
+      OnTrayMessage(window, lparam);
+      return 0;
+    case kPassEventsMessage:
+      OnPassEvents(window);
       return 0;
     case WM_MOUSEWHEEL:
       OnMouseWheel(wparam);
@@ -129,9 +143,16 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
       if (wparam != FALSE && !app.start_refused) SaveSettings(*app.settings, app.paths.SettingsPath);
       return 0;
     case WM_DESTROY:
+      RemoveTrayIcon(window);
       PostQuitMessage(0);
       return 0;
     default:
+      // The taskbar was made anew (explorer restarted): the icon goes back.
+      if (message == TaskbarCreatedMessage() && app.tray_shown) {
+        app.tray_shown = false;
+        AddTrayIcon(window);
+        return 0;
+      }
       break;
   }
   return DefWindowProcW(window, message, wparam, lparam);

@@ -1,8 +1,11 @@
 // Renders the program's SVG images into the files the Windows resource script
 // takes: device-independent bitmaps and the icon.
 //   render_bitmap <in.svg> <out.bmp> bmp <width> <height> <24|8>
-//   render_bitmap <in.svg> <out.ico> ico <size>...
+//   render_bitmap <in.svg> <out.ico> ico <size>... [--badge uploading|failed]
 // Bitmaps are opaque, drawn on white (the window background they stand on).
+// A badge in the icon's lower right corner marks the tray's pictures of an
+// upload under way (amber, an upward arrow) and of a failed pass (red, "!"),
+// as the Linux tray draws them.
 // An 8-bit bitmap carries a palette of the colours it uses. Icon images are
 // 32-bit with alpha, each with its AND mask, largest first. The files are
 // written byte by byte here, so their layout does not depend on the Qt version.
@@ -10,8 +13,10 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QSvgRenderer>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +46,40 @@ QImage Render(QSvgRenderer& svg, int width, int height, bool opaque) {
   svg.render(&painter, QRectF(0, 0, width, height));
   painter.end();
   return image;
+}
+
+enum class Badge { kNone, kUploading, kFailed };
+
+// The badge on a white ring, so that it stands out from the icon below it.
+void DrawBadge(QImage& image, Badge badge) {
+  if (badge == Badge::kNone) return;
+  const int side = image.width();
+  QPainter painter(&image);
+  const qreal diameter = side * 0.6;
+  const QRectF circle(side - diameter, side - diameter, diameter, diameter);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(Qt::white, std::max(1.0, side / 24.0)));
+  painter.setBrush(badge == Badge::kFailed ? QColor(0xd0, 0x20, 0x20) : QColor(0xf0, 0x9a, 0x10));
+  painter.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(Qt::white);
+  const QPointF c = circle.center();
+  const qreal u = diameter / 10;  // a tenth of the badge
+  if (badge == Badge::kFailed) {
+    painter.drawRect(QRectF(c.x() - u * 0.9, c.y() - u * 3.6, u * 1.8, u * 4.4));  // "!"
+    painter.drawEllipse(QRectF(c.x() - u, c.y() + u * 1.6, u * 2, u * 2));
+  } else {
+    QPainterPath arrow;  // an upward arrow
+    arrow.moveTo(c.x(), c.y() - u * 3.8);
+    arrow.lineTo(c.x() + u * 3.2, c.y() - u * 0.4);
+    arrow.lineTo(c.x() + u * 1.1, c.y() - u * 0.4);
+    arrow.lineTo(c.x() + u * 1.1, c.y() + u * 3.6);
+    arrow.lineTo(c.x() - u * 1.1, c.y() + u * 3.6);
+    arrow.lineTo(c.x() - u * 1.1, c.y() - u * 0.4);
+    arrow.lineTo(c.x() - u * 3.2, c.y() - u * 0.4);
+    arrow.closeSubpath();
+    painter.drawPath(arrow);
+  }
 }
 
 // BITMAPINFOHEADER for a bottom-up image.
@@ -131,9 +170,13 @@ Bytes IconImage(const QImage& argb) {
   return b;
 }
 
-Bytes Icon(QSvgRenderer& svg, const std::vector<int>& sizes) {
+Bytes Icon(QSvgRenderer& svg, const std::vector<int>& sizes, Badge badge) {
   std::vector<Bytes> images;
-  for (int s : sizes) images.push_back(IconImage(Render(svg, s, s, false)));
+  for (int s : sizes) {
+    QImage image = Render(svg, s, s, false);
+    DrawBadge(image, badge);
+    images.push_back(IconImage(image));
+  }
   Bytes out;
   Put16(out, 0);
   Put16(out, 1);  // icon
@@ -157,7 +200,7 @@ Bytes Icon(QSvgRenderer& svg, const std::vector<int>& sizes) {
 int Usage() {
   std::fprintf(stderr,
                "usage: render_bitmap <in.svg> <out.bmp> bmp <width> <height> <24|8>\n"
-               "       render_bitmap <in.svg> <out.ico> ico <size>...\n");
+               "       render_bitmap <in.svg> <out.ico> ico <size>... [--badge uploading|failed]\n");
   return 2;
 }
 
@@ -186,11 +229,20 @@ int main(int argc, char** argv) {
     out = Bitmap(Render(svg, w, h, true), bits);
   } else if (kind == "ico") {
     std::vector<int> sizes;
+    Badge badge = Badge::kNone;
     for (int i = 4; i < argc; ++i) {
-      if (ParseSize(argv[i]) == 0) return Usage();
-      sizes.push_back(ParseSize(argv[i]));
+      const std::string arg = argv[i];
+      if (arg == "--badge" && i + 1 < argc) {
+        const std::string which = argv[++i];
+        if (which != "uploading" && which != "failed") return Usage();
+        badge = which == "failed" ? Badge::kFailed : Badge::kUploading;
+      } else if (ParseSize(argv[i]) == 0) {
+        return Usage();
+      } else {
+        sizes.push_back(ParseSize(argv[i]));
+      }
     }
-    out = Icon(svg, sizes);
+    out = Icon(svg, sizes, badge);
   } else {
     return Usage();
   }

@@ -61,8 +61,10 @@ void OnOk(HWND dialog) {
   // Every OK with an interval restarts the countdown, changed or not.
   HWND owner = GetParent(dialog);
   if (old_interval != 0) KillTimer(owner, UPLOAD_TIMER_ID);
-  if (s.UploadInterval > 0)
+  if (s.UploadInterval > 0) {
     SetTimer(owner, UPLOAD_TIMER_ID, static_cast<UINT>(UploadPeriod(s.UploadInterval).count()), nullptr);
+    App().timer_started_ms = GetTickCount64();
+  }
   s.LocalOnly = IsDlgButtonChecked(dialog, IDC_LOCAL_ONLY) == BST_CHECKED ? kSwitchOn : kSwitchOff;
   s.OutputFormat = IsDlgButtonChecked(dialog, IDC_FORMAT_CSV) == BST_CHECKED ? kOutputCsv : kOutputXml;
   EndDialog(dialog, IDOK);

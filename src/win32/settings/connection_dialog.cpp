@@ -1,0 +1,272 @@
+// The Connection dialog: edits ravelin.conf (protocol, data connection,
+// publish mode, skip-unchanged, the TLS and SSH settings), keeping the file's
+// other lines, and tests a login with the values shown.
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "core/app/paths.h"
+#include "core/common/utf.h"
+#include "core/settings/connection_settings.h"
+#include "core/upload/connection_test.h"
+#include "core/upload/ftp_transfer.h"
+#include "win32/app_state.h"
+#include "win32/resource_ids.h"
+#include "win32/settings/dialog_text.h"
+#include "win32/settings/dialogs.h"
+#include "win32/wide_text.h"
+
+namespace ravelin::win32 {
+namespace {
+
+// Sent by the test's worker thread when its result is there.
+constexpr UINT kTestDone = WM_APP + 1;
+constexpr int kKeyBufferUnits = 200;
+
+struct Entry {
+  int value;  // the enum's value
+  const wchar_t* text;
+};
+constexpr Entry kProtocols[] = {
+    {static_cast<int>(Protocol::kFtp), L"ftp (plain FTP)"},
+    {static_cast<int>(Protocol::kFtps), L"ftps (FTP over TLS, explicit)"},
+    {static_cast<int>(Protocol::kFtpsImplicit), L"ftps-implicit (TLS from the start, port 990)"},
+    {static_cast<int>(Protocol::kSftp), L"sftp (SSH, port 22)"},
+};
+constexpr Entry kDataConnections[] = {
+    {static_cast<int>(DataConnection::kPassive), L"passive (PASV)"},
+    {static_cast<int>(DataConnection::kActive), L"active (PORT)"},
+};
+constexpr Entry kPublishModes[] = {
+    {static_cast<int>(PublishMode::kDirect), L"direct (store under the file name)"},
+    {static_cast<int>(PublishMode::kRename), L"rename (store under a temporary name, then rename)"},
+};
+
+// The dialog's own state, from its initialisation to its end.
+struct DialogState {
+  std::string conf_path;
+  std::string loaded_host_key;  // as the file held it when the dialog opened
+  TransferJob job;              // the configuration's server, account and folder
+  std::thread worker;           // the test under way
+  std::unique_ptr<TransferAbort> abort;
+  std::mutex mutex;
+  std::optional<ConnectionCheck> result;  // the test's result, until shown
+};
+
+DialogState* StateOf(HWND dialog) {
+  return reinterpret_cast<DialogState*>(GetWindowLongPtrW(dialog, DWLP_USER));
+}
+
+template <std::size_t N>
+void Fill(HWND dialog, int id, const Entry (&entries)[N]) {
+  HWND list = GetDlgItem(dialog, id);
+  for (const Entry& e : entries) {
+    const LRESULT at = SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(e.text));
+    SendMessageW(list, CB_SETITEMDATA, static_cast<WPARAM>(at), e.value);
+  }
+}
+
+void Select(HWND dialog, int id, int value) {
+  HWND list = GetDlgItem(dialog, id);
+  const LRESULT count = SendMessageW(list, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i)
+    if (SendMessageW(list, CB_GETITEMDATA, static_cast<WPARAM>(i), 0) == value)
+      SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+}
+
+int Selected(HWND dialog, int id) {
+  HWND list = GetDlgItem(dialog, id);
+  const LRESULT at = SendMessageW(list, CB_GETCURSEL, 0, 0);
+  return at < 0 ? 0 : static_cast<int>(SendMessageW(list, CB_GETITEMDATA, static_cast<WPARAM>(at), 0));
+}
+
+void SetText(HWND dialog, int id, std::u16string_view text) {
+  SetDlgItemTextW(dialog, id, Wide(text).c_str());
+}
+
+std::string TrimmedText(HWND dialog, int id) {
+  std::string text = Utf16ToUtf8(ControlText(dialog, id, kKeyBufferUnits));
+  const auto first = text.find_first_not_of(" \t");
+  const auto last = text.find_last_not_of(" \t");
+  return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
+// The settings the controls show now.
+ConnectionSettings Shown(HWND dialog) {
+  ConnectionSettings s;
+  s.protocol = static_cast<Protocol>(Selected(dialog, IDC_CONNECTION_PROTOCOL));
+  s.data_connection = static_cast<DataConnection>(Selected(dialog, IDC_CONNECTION_DATA));
+  s.publish = static_cast<PublishMode>(Selected(dialog, IDC_CONNECTION_PUBLISH));
+  s.skip_unchanged = IsDlgButtonChecked(dialog, IDC_CONNECTION_SKIP_UNCHANGED) == BST_CHECKED;
+  s.tls_verify = IsDlgButtonChecked(dialog, IDC_CONNECTION_TLS_VERIFY) == BST_CHECKED;
+  s.tls_pinned_key = TrimmedText(dialog, IDC_CONNECTION_PINNED_KEY);
+  s.ssh_host_key_sha256 = TrimmedText(dialog, IDC_CONNECTION_HOST_KEY);
+  return s;
+}
+
+// The shown settings checked as a pass checks ravelin.conf, through the
+// file's own parser.
+ConnectionLoad Checked(const ConnectionSettings& shown) {
+  ConnectionFile typed;
+  typed.Put(shown);
+  return typed.Parse();
+}
+
+void FollowProtocol(HWND dialog) {
+  const Protocol p = static_cast<Protocol>(Selected(dialog, IDC_CONNECTION_PROTOCOL));
+  const bool tls = p == Protocol::kFtps || p == Protocol::kFtpsImplicit;
+  EnableWindow(GetDlgItem(dialog, IDC_CONNECTION_DATA), p != Protocol::kSftp);
+  EnableWindow(GetDlgItem(dialog, IDC_CONNECTION_TLS_VERIFY), tls);
+  EnableWindow(GetDlgItem(dialog, IDC_CONNECTION_PINNED_KEY), tls);
+  EnableWindow(GetDlgItem(dialog, IDC_CONNECTION_HOST_KEY), p == Protocol::kSftp);
+}
+
+void Show(HWND dialog, const ConnectionSettings& s) {
+  Select(dialog, IDC_CONNECTION_PROTOCOL, static_cast<int>(s.protocol));
+  Select(dialog, IDC_CONNECTION_DATA, static_cast<int>(s.EffectiveDataConnection()));
+  Select(dialog, IDC_CONNECTION_PUBLISH, static_cast<int>(s.publish));
+  CheckDlgButton(dialog, IDC_CONNECTION_SKIP_UNCHANGED, s.skip_unchanged ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(dialog, IDC_CONNECTION_TLS_VERIFY, s.tls_verify ? BST_CHECKED : BST_UNCHECKED);
+  SetDlgItemTextW(dialog, IDC_CONNECTION_PINNED_KEY, WideFromUtf8(s.tls_pinned_key).c_str());
+  SetDlgItemTextW(dialog, IDC_CONNECTION_HOST_KEY, WideFromUtf8(s.ssh_host_key_sha256).c_str());
+  FollowProtocol(dialog);
+}
+
+void StopTest(HWND dialog, DialogState& state) {
+  if (!state.worker.joinable()) return;
+  if (state.abort) state.abort->Request();
+  state.worker.join();
+  state.abort.reset();
+  EnableWindow(GetDlgItem(dialog, IDC_CONNECTION_TEST), TRUE);
+}
+
+void StartTest(HWND dialog, DialogState& state) {
+  if (state.worker.joinable()) return;
+  const ConnectionLoad load = Checked(Shown(dialog));
+  if (!load.ok()) {
+    SetText(dialog, IDC_CONNECTION_RESULT, ConnectionLoadMessage(load));
+    return;
+  }
+  SetText(dialog, IDC_CONNECTION_RESULT, u"Testing the connection...");
+  EnableWindow(GetDlgItem(dialog, IDC_CONNECTION_TEST), FALSE);
+  state.abort = std::make_unique<TransferAbort>();
+  TransferJob job = state.job;
+  job.Options.connection = load.settings;
+  state.worker = std::thread([dialog, &state, job, abort = state.abort.get()] {
+    TransferTimeouts timeouts;
+    timeouts.exchange = timeouts.connect + timeouts.reply;
+    ConnectionCheck check = TestConnection(job, timeouts, abort);
+    {
+      std::lock_guard lock(state.mutex);
+      state.result = std::move(check);
+    }
+    PostMessageW(dialog, kTestDone, 0, 0);
+  });
+}
+
+void FinishTest(HWND dialog, DialogState& state) {
+  std::optional<ConnectionCheck> check;
+  {
+    std::lock_guard lock(state.mutex);
+    check.swap(state.result);
+  }
+  if (!check) return;  // a test stopped meanwhile
+  if (state.worker.joinable()) state.worker.join();
+  state.abort.reset();
+  EnableWindow(GetDlgItem(dialog, IDC_CONNECTION_TEST), TRUE);
+  SetDlgItemTextW(dialog, IDC_CONNECTION_RESULT, WideFromUtf8(check->text).c_str());
+}
+
+void OnInit(HWND dialog) {
+  AppState& app = App();
+  auto* state = new DialogState;
+  SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(state));
+  state->conf_path = JoinPath(app.paths.DataFolder, kConnectionFileName);
+  state->job = MakeTransferJob(*app.settings, app.paths);
+  Fill(dialog, IDC_CONNECTION_PROTOCOL, kProtocols);
+  Fill(dialog, IDC_CONNECTION_DATA, kDataConnections);
+  Fill(dialog, IDC_CONNECTION_PUBLISH, kPublishModes);
+  const ConnectionLoad load = LoadConnectionSettings(state->conf_path);
+  Show(dialog, load.settings);
+  state->loaded_host_key = load.settings.ssh_host_key_sha256;
+  // The values read before a fault are shown; OK replaces a faulty value.
+  if (!load.ok()) SetText(dialog, IDC_CONNECTION_RESULT, ConnectionLoadMessage(load));
+}
+
+void OnOk(HWND dialog, DialogState& state) {
+  ConnectionSettings shown = Shown(dialog);
+  // A host key left as it was shown keeps what the file holds now: a pass
+  // may have recorded one meanwhile.
+  if (shown.ssh_host_key_sha256 == state.loaded_host_key) {
+    const ConnectionLoad now = LoadConnectionSettings(state.conf_path);
+    if (now.ok()) shown.ssh_host_key_sha256 = now.settings.ssh_host_key_sha256;
+  }
+  const ConnectionLoad load = Checked(shown);
+  if (!load.ok()) {
+    SetText(dialog, IDC_CONNECTION_RESULT, ConnectionLoadMessage(load));
+    return;
+  }
+  if (!SaveConnectionSettings(state.conf_path, load.settings)) {
+    SetText(dialog, IDC_CONNECTION_RESULT, u"Unable to write ravelin.conf");
+    return;
+  }
+  StopTest(dialog, state);
+  EndDialog(dialog, IDOK);
+}
+
+}  // namespace
+
+INT_PTR CALLBACK ConnectionDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+  DialogState* state = StateOf(dialog);
+  switch (message) {
+    case WM_INITDIALOG:
+      OnInit(dialog);
+      return TRUE;  // the dialog manager places the focus
+    case kTestDone:
+      if (state != nullptr) FinishTest(dialog, *state);
+      return TRUE;
+    case WM_COMMAND:
+      if (state == nullptr) return FALSE;
+      switch (LOWORD(wparam)) {
+        case IDOK:
+          OnOk(dialog, *state);
+          return TRUE;
+        case IDCANCEL:
+          StopTest(dialog, *state);
+          EndDialog(dialog, IDCANCEL);
+          return TRUE;
+        case IDC_CONNECTION_TEST:
+          StartTest(dialog, *state);
+          return TRUE;
+        case IDC_CONNECTION_PROTOCOL:
+          if (HIWORD(wparam) == CBN_SELCHANGE) {
+            // A protocol brings its own data connection: FTPS is passive
+            // unless told otherwise.
+            ConnectionSettings s;
+            s.protocol = static_cast<Protocol>(Selected(dialog, IDC_CONNECTION_PROTOCOL));
+            Select(dialog, IDC_CONNECTION_DATA, static_cast<int>(s.EffectiveDataConnection()));
+            FollowProtocol(dialog);
+          }
+          return TRUE;
+        default:
+          return FALSE;
+      }
+    case WM_DESTROY:
+      if (state != nullptr) {
+        StopTest(dialog, *state);
+        SetWindowLongPtrW(dialog, DWLP_USER, 0);
+        delete state;
+      }
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+INT_PTR RunConnectionDialog(HWND owner) {
+  return DialogBoxParamW(App().instance, MAKEINTRESOURCEW(IDD_CONNECTION), owner, ConnectionDialogProc, 0);
+}
+
+}  // namespace ravelin::win32
