@@ -20,6 +20,11 @@
 #include "core/platform/temporary_names.h"
 #include "core/platform/user_folders.h"
 #include "core/settings/settings_block.h"
+#include "core/upload/upload_run.h"
+#include "core/upload/uploader.h"
+#include "support/data_folder.h"
+#include "support/log_lines.h"
+#include "support/record_builder.h"
 #include "support/temp_dir.h"
 
 namespace ravelin {
@@ -222,6 +227,39 @@ TEST(WindowsSettingsFile, SavedWholeAndLoadedByteForByte) {
   LoadSettings(*loaded, path);
   EXPECT_EQ(std::memcmp(loaded.get(), block.get(), SETTINGS_BLOCK_SIZE), 0);
   EXPECT_EQ(FileCount(dir), 1u);
+}
+
+// A local pass on an inventory the shop program wrote a moment ago waits until
+// the file has been left alone for a second, then publishes it. The write
+// time is set to a few milliseconds short of a second ago, in steps that put
+// the end of the wait at every fraction of a millisecond: a wait rounded down
+// to whole milliseconds ends a little early, the next read finds the file
+// still "just written", and the pass gave up on a file that nobody writes.
+TEST(WindowsPass, InventoryWrittenJustNowIsPublishedOnceSettled) {
+  for (std::int64_t left_us = 1000; left_us < 12000; left_us += 370) {
+    testing::TempDataFolder shop;
+    SessionLog log;
+    testing::UseFixedTime(log);
+    Uploader uploader{log};
+    shop.settings->LocalOnly = kSwitchOn;
+    testing::WriteFile(shop.paths.InventoryPath,
+                       testing::RecordBuilder().Number(1).Text("description", "Mug").bytes());
+    const HANDLE file =
+        CreateFileW(std::filesystem::path(shop.paths.InventoryPath).wstring().c_str(), FILE_WRITE_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    FILETIME now;
+    GetSystemTimePreciseAsFileTime(&now);
+    ULARGE_INTEGER when{{now.dwLowDateTime, now.dwHighDateTime}};
+    when.QuadPart -= 10'000'000 - left_us * 10;  // in 100 ns steps
+    const FILETIME written{when.LowPart, when.HighPart};
+    ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &written));
+    CloseHandle(file);
+
+    EXPECT_TRUE(UploadRun(*shop.settings, shop.paths, log, uploader)) << left_us << " us left";
+    EXPECT_EQ(testing::LogLines(log), testing::Entries({"Local file produced."})) << left_us << " us left";
+    EXPECT_NE(shop.ExportFile().find("<description>Mug</description>"), std::string::npos);
+  }
 }
 
 }  // namespace

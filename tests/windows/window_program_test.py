@@ -209,7 +209,13 @@ class WindowProgramTest(unittest.TestCase):
                 expected += b"<item>\r\n<number>%d</number>\r\n<description>%s</description>\r\n</item>\r\n" % (
                     number, escape(description.decode()).encode())
         expected += b"</document>"
-        wait_until("the export file", lambda: os.path.exists(self.path("inventor.xml")))
+        try:
+            wait_until("the export file", lambda: os.path.exists(self.path("inventor.xml")))
+        except AssertionError:
+            shown = find_window("Ravelin", "ZAZADI")
+            print("log view after the click: %r" % (shown and child(shown, 4).text), file=sys.stderr)
+            print("data folder: %r" % sorted(os.listdir(self.data)), file=sys.stderr)
+            raise
         self.assertEqual(self.read("inventor.xml"), expected)
         log_lines = wait_until("the log entry", lambda: "Local file produced." in child(
             find_window("Ravelin", "ZAZADI"), 4).text and child(find_window("Ravelin", "ZAZADI"), 4).text)

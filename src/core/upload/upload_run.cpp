@@ -34,6 +34,11 @@ constexpr std::u16string_view kConvertFailedMessage = u"Unable to convert invent
 // during the read can tell from a real one.
 constexpr int kReadAttempts = 4;
 constexpr std::chrono::milliseconds kSettleTime{1000};
+// Added to the wait for a file to settle. Windows sleeps in whole
+// milliseconds, rounded down, and its clock may move in 15.6 ms steps: a
+// wait of exactly the time left would end a little early, and the next read
+// would find the file still "just written" again.
+constexpr std::chrono::milliseconds kClockSlack{20};
 
 // What one read of the inventory gave.
 enum class ReadOutcome {
@@ -151,8 +156,9 @@ bool ProduceExport(SettingsBlock& settings, const Paths& paths, SessionLog& log,
     // replaced by a new file meanwhile).
     platform::FileStamp now;
     const auto age = platform::GetFileStamp(inventory, now) ? Age(now) : std::chrono::nanoseconds(0);
-    std::this_thread::sleep_for(age >= std::chrono::nanoseconds(0) && age < kSettleTime ? kSettleTime - age
-                                                                                        : kSettleTime / 10);
+    std::this_thread::sleep_for(age >= std::chrono::nanoseconds(0) && age < kSettleTime
+                                    ? kSettleTime - age + kClockSlack
+                                    : std::chrono::nanoseconds(kSettleTime / 10));
     inventory = platform::OpenRegularFileForReading(paths.InventoryPath);
     if (!inventory.is_open()) {
       log.LogEntry(kCopyFailedMessage);
