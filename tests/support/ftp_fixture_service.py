@@ -95,8 +95,16 @@ def main():
     control.bind(("127.0.0.1", 0))
     control.listen(16)
     print(control.getsockname()[1], flush=True)
+    # The wait for the next client ends every half second: the SIGTERM handler
+    # runs only in this thread, between two steps, and a signal that reached
+    # another thread, or came just before the wait began, would otherwise
+    # wait for the next client.
+    control.settimeout(0.5)
     while True:
-        conn, _ = control.accept()
+        try:
+            conn, _ = control.accept()
+        except socket.timeout:
+            continue
         threading.Thread(target=serve_one, args=(conn,), daemon=True).start()
 
 

@@ -40,7 +40,6 @@ import argparse
 import logging
 import os
 import shutil
-import signal
 import socket
 import struct
 import sys
@@ -118,7 +117,11 @@ def main():
     parser.add_argument("--refuse", default="")
     args = parser.parse_args()
 
-    signal.signal(signal.SIGTERM, lambda *_: os._exit(0))
+    # SIGTERM keeps its default action: the system ends the process at once,
+    # whichever thread it reaches and wherever the loop waits. (A handler in
+    # Python runs only in the main thread, between two steps of the loop: a
+    # signal that lands in another thread, or just before the poll, would
+    # leave the server running until the next connection.)
     if args.mode == "silent":
         serve_silent()
         return

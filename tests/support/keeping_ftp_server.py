@@ -9,8 +9,6 @@ it is terminated.
 import argparse
 import itertools
 import logging
-import os
-import signal
 import sys
 
 
@@ -21,7 +19,7 @@ def main():
     parser.add_argument("--password", required=True)
     args = parser.parse_args()
 
-    signal.signal(signal.SIGTERM, lambda *_: os._exit(0))
+    # SIGTERM keeps its default action, which ends the process at once.
 
     from pyftpdlib.authorizers import DummyAuthorizer
     from pyftpdlib.handlers import ActiveDTP, FTPHandler
@@ -52,9 +50,7 @@ def main():
     Handler.authorizer = authorizer
     server = FTPServer(("127.0.0.1", 0), Handler)
     print(server.socket.getsockname()[1], flush=True)
-    # The poll timeout lets a SIGTERM that arrives between two polls end the
-    # server at once instead of at the next connection.
-    server.serve_forever(timeout=0.2, handle_exit=True)
+    server.serve_forever(handle_exit=True)
 
 
 if __name__ == "__main__":
