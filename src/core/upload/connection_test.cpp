@@ -2,7 +2,7 @@
 
 #include <curl/curl.h>
 
-#include "core/common/utf.h"
+#include "core/upload/connection_check_words.h"
 #include "core/upload/ftp_outcome.h"
 #include "core/upload/ftp_session.h"
 #include "core/upload/transfer_steps.h"
@@ -11,47 +11,29 @@ namespace ravelin {
 
 namespace {
 
-std::string Reason(long number) {
+// What libcurl's error number (or the server's reply 421) tells of a failed
+// login.
+LoginProblem Problem(long number) {
   switch (number) {
     case CURLE_COULDNT_RESOLVE_HOST:
-      return "server name not found";
+      return LoginProblem::kNameNotFound;
     case CURLE_COULDNT_CONNECT:
-      return "nothing answers at that address and port";
+      return LoginProblem::kNoAnswer;
     case CURLE_OPERATION_TIMEDOUT:
-      return "the server did not answer in time";
+      return LoginProblem::kTimedOut;
     case CURLE_LOGIN_DENIED:
-      return "user name or password refused";
+      return LoginProblem::kLoginRefused;
     case CURLE_WEIRD_SERVER_REPLY:
-      return "the server's reply made no sense";
+      return LoginProblem::kBadReply;
     case CURLE_ABORTED_BY_CALLBACK:
-      return "the test was stopped";
+      return LoginProblem::kStopped;
     case CURLE_SSH:
-      return "the SSH connection failed";
+      return LoginProblem::kSshFailed;
     case 421:
-      return "the server refused service";
+      return LoginProblem::kServiceRefused;
     default:
-      break;
+      return LoginProblem::kUnknown;
   }
-  return "error";
-}
-
-std::string Words(const Verdict& verdict, const TransferJob& job) {
-  const std::string number = std::to_string(verdict.number);
-  switch (verdict.outcome) {
-    case TransferOutcome::kSessionFailed:
-      return "The connection could not be set up (error " + number + ").";
-    case TransferOutcome::kNoServer:
-      return "Please specify the FTP server in the configuration.";
-    case TransferOutcome::kConnectFailed:
-      return "Could not connect or log in: " + Reason(verdict.number) + " (error " + number + ").";
-    case TransferOutcome::kDirectoryFailed:
-      return "Logged in, but the remote directory " + Utf16ToUtf8(job.RemoteDirectory) +
-             " could not be set (error " + number + ").";
-    default:
-      break;
-  }
-  const std::u16string_view message = OutcomeMessage(verdict.outcome);
-  return message.empty() ? "The test failed." : Utf16ToUtf8(message) + ".";
 }
 
 }  // namespace
@@ -62,7 +44,7 @@ ConnectionCheck TestConnection(TransferJob job, const TransferTimeouts& timeouts
   ConnectionCheck check;
   FtpSession session(timeouts, abort);
   const auto fail = [&](const Verdict& verdict) {
-    check.text = Words(verdict, job);
+    check.text = ConnectionCheckFailure(verdict, Problem(verdict.number), job.RemoteDirectory);
     return check;
   };
   if (!session.ready()) return fail(PreparationFailure(Preparation::kNoSession));
@@ -75,8 +57,7 @@ ConnectionCheck TestConnection(TransferJob job, const TransferTimeouts& timeouts
   const ExchangeResult result = session.Run();
   if (result.curl_result != CURLE_OK) return fail(ClassifyOutcome(result, false, false, connection));
   check.ok = true;
-  check.text = job.RemoteDirectory.empty() ? "Connected and logged in."
-                                           : "Connected and logged in; the remote directory is there.";
+  check.text = ConnectionCheckSuccess(job.RemoteDirectory);
   if (!session.first_use_host_key().empty()) {
     check.host_key = session.first_use_host_key();
     check.text += " The server's host key is SHA256:" + check.host_key + "; OK records it.";

@@ -53,6 +53,7 @@
 #include "core/platform/process.h"
 #include "core/platform/temporary_names.h"
 #include "core/settings/connection_settings.h"
+#include "core/upload/connection_check_words.h"
 #include "core/upload/connection_test.h"
 #include "core/upload/ftp_transfer.h"
 #include "core/upload/transfer_log.h"
@@ -431,37 +432,22 @@ TransferOutcome FtpTransfer(const TransferJob& job, SessionLog& log, const Trans
 
 namespace {
 
-std::string Words(const Verdict& verdict, const TransferJob& job) {
-  const std::string number = std::to_string(verdict.number);
-  switch (verdict.outcome) {
-    case TransferOutcome::kSessionFailed:
-      return "The connection could not be set up (error " + number + ").";
-    case TransferOutcome::kNoServer:
-      return "Please specify the FTP server in the configuration.";
-    case TransferOutcome::kConnectFailed:
-      switch (verdict.number) {
-        case ERROR_INTERNET_NAME_NOT_RESOLVED:
-          return "Could not connect or log in: server name not found (error " + number + ").";
-        case ERROR_INTERNET_CANNOT_CONNECT:
-          return "Could not connect or log in: nothing answers at that address and port (error " + number +
-                 ").";
-        case ERROR_INTERNET_TIMEOUT:
-          return "Could not connect or log in: the server did not answer in time (error " + number + ").";
-        case ERROR_INTERNET_INCORRECT_USER_NAME:
-        case ERROR_INTERNET_INCORRECT_PASSWORD:
-        case ERROR_INTERNET_LOGIN_FAILURE:
-          return "Could not connect or log in: user name or password refused (error " + number + ").";
-        default:
-          return "Could not connect or log in (error " + number + ").";
-      }
-    case TransferOutcome::kDirectoryFailed:
-      return "Logged in, but the remote directory " + Utf16ToUtf8(job.RemoteDirectory) +
-             " could not be set (error " + number + ").";
+// What WinINet's error number tells of a failed login.
+LoginProblem Problem(long number) {
+  switch (number) {
+    case ERROR_INTERNET_NAME_NOT_RESOLVED:
+      return LoginProblem::kNameNotFound;
+    case ERROR_INTERNET_CANNOT_CONNECT:
+      return LoginProblem::kNoAnswer;
+    case ERROR_INTERNET_TIMEOUT:
+      return LoginProblem::kTimedOut;
+    case ERROR_INTERNET_INCORRECT_USER_NAME:
+    case ERROR_INTERNET_INCORRECT_PASSWORD:
+    case ERROR_INTERNET_LOGIN_FAILURE:
+      return LoginProblem::kLoginRefused;
     default:
-      break;
+      return LoginProblem::kUnknown;
   }
-  const std::u16string_view message = OutcomeMessage(verdict.outcome);
-  return message.empty() ? "The test failed." : Utf16ToUtf8(message) + ".";
 }
 
 }  // namespace
@@ -469,7 +455,7 @@ std::string Words(const Verdict& verdict, const TransferJob& job) {
 ConnectionCheck TestConnection(TransferJob job, const TransferTimeouts& timeouts, TransferAbort* abort) {
   ConnectionCheck check;
   const auto fail = [&](const Verdict& verdict) {
-    check.text = Words(verdict, job);
+    check.text = ConnectionCheckFailure(verdict, Problem(verdict.number), job.RemoteDirectory);
     return check;
   };
   Connection connection(timeouts, abort);
@@ -482,8 +468,7 @@ ConnectionCheck TestConnection(TransferJob job, const TransferTimeouts& timeouts
     if (const auto failed = connection.ChangeDirectory(job.RemoteDirectory)) return fail(*failed);
   }
   check.ok = true;
-  check.text = job.RemoteDirectory.empty() ? "Connected and logged in."
-                                           : "Connected and logged in; the remote directory is there.";
+  check.text = ConnectionCheckSuccess(job.RemoteDirectory);
   return check;
 }
 
