@@ -54,6 +54,9 @@
 // The upload timer of the main window, which the configuration dialog stops
 // and starts again.
 #define UPLOAD_TIMER_ID 112
+// The main window's timer that reads the data folder's pass state file for
+// the passes of other programs (ravelin-pass).
+#define PASS_STATE_TIMER_ID 120
 
 // Configuration dialog controls.
 #define IDC_FTP_SERVER 1000

@@ -93,6 +93,25 @@ TEST(UploadStatusTest, OverlappingPassesKeepItUploadingUntilTheLastEnds) {
   EXPECT_EQ(status.activity(), Activity::kIdle);
 }
 
+TEST(UploadStatusTest, FollowsThePassesOfOtherProgramsBetweenItsOwn) {
+  UploadStatus status(Worked({}, At(7, 0)));
+  // ravelin-pass failed meanwhile: shown, without a notification.
+  const PassState failed = Failed(status.state(), At(7, 5));
+  EXPECT_TRUE(status.Follow(failed));
+  EXPECT_EQ(status.activity(), Activity::kFailed);
+  EXPECT_FALSE(status.Follow(failed));  // read again, nothing new
+  // While a pass of this program runs, the file may already hold its end:
+  // the pass's own report tells it, and the status stays "uploading" until
+  // then.
+  status.PassStarted(true);
+  const PassState worked = Worked(failed, At(7, 10));
+  EXPECT_FALSE(status.Follow(worked));
+  EXPECT_EQ(status.activity(), Activity::kUploading);
+  EXPECT_EQ(status.PassEnded(worked), Notice::kNone);
+  EXPECT_EQ(status.activity(), Activity::kIdle);
+  EXPECT_EQ(status.state(), worked);
+}
+
 TEST(UploadStatusTest, SummarySaysWhatTheTrayTooltipShows) {
   UploadStatus status;
   EXPECT_EQ(Utf16ToUtf8(status.Summary(std::nullopt, TimeText)),

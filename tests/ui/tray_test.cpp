@@ -40,6 +40,7 @@ class TrayTest : public QObject {
   void MenuAndClickCarryTheWindowsCommands();
   void NoCommandsWhileADialogIsOpen();
   void StartsFromWhatTheDataFolderRecorded();
+  void FollowsThePassesOfRavelinPass();
   void PictureAndTooltipFollowAnUpload();
   void NotifiesWhenTimedPassesStartFailingAndWhenTheyWorkAgain();
 };
@@ -109,6 +110,31 @@ void TrayTest::StartsFromWhatTheDataFolderRecorded() {
   QVERIFY2(tray.icon().toolTip().contains(QStringLiteral(", 7 items, 2.0 kB")),
            qPrintable(tray.icon().toolTip()));
   QVERIFY(tray.icon().toolTip().contains(QStringLiteral("Last pass failed: ")));
+}
+
+void TrayTest::FollowsThePassesOfRavelinPass() {
+  auto h = StartedWindow();
+  QVERIFY(h);
+  TrayIcon tray;
+  tray.Follow(*h->window);
+  QCOMPARE(tray.picture(), TrayPicture::kIdle);
+  // ravelin-pass fails while the window runs: the window's own timer reads
+  // the state file within seconds.
+  QSignalSpy changed(h->window.get(), &MainWindow::uploadStatusChanged);
+  RecordPassFailure(h->data.paths(), {1700000300, {"Transfer failed."}});
+  QTRY_COMPARE_WITH_TIMEOUT(tray.picture(), TrayPicture::kFailed, 30000);
+  QCOMPARE(changed.count(), 1);
+  QVERIFY2(tray.icon().toolTip().contains(QStringLiteral("Last pass failed: ")),
+           qPrintable(tray.icon().toolTip()));
+  h->window->FollowPassState();  // read again: nothing new
+  QCOMPARE(changed.count(), 1);
+  // Then it works again.
+  RecordPassSuccess(h->data.paths(), {1700000600, 7, 2048, "ftp.shop.example", "inventor.xml"});
+  h->window->FollowPassState();
+  QCOMPARE(changed.count(), 2);
+  QCOMPARE(tray.picture(), TrayPicture::kIdle);
+  QVERIFY2(tray.icon().toolTip().contains(QStringLiteral(", 7 items, 2.0 kB")),
+           qPrintable(tray.icon().toolTip()));
 }
 
 void TrayTest::PictureAndTooltipFollowAnUpload() {

@@ -340,6 +340,17 @@ class WindowProgramTest(unittest.TestCase):
         tip = wait_until("the tooltip", tooltip)
         self.assertRegex(tip, r"Last local file: \d{1,2}:\d\d .*, 2 items, \d+ bytes")
         self.assertIn("No timed uploads (interval Manual).", tip)
+
+        # ravelin-pass records an upload and then a failure while the window
+        # runs: the window reads the state file on its own timer.
+        with open(self.path("ravelin.state.new"), "w") as f:
+            f.write("last_pass=failed\nsuccess_time=1700000000\nsuccess_items=7\nsuccess_bytes=2048\n"
+                    "success_server=ftp.shop.example\nsuccess_name=inventor.xml\n"
+                    "failure_time=1700000300\nfailure_line=Transfer failed.\n")
+        os.replace(self.path("ravelin.state.new"), self.path("ravelin.state"))
+        tip = wait_until("the tooltip of ravelin-pass's passes",
+                         lambda: (lambda t: t if t and "Last pass failed" in t else None)(tooltip()))
+        self.assertRegex(tip, r"Last upload: .*, 7 items, 2.0 kB")
         xdotool("mousemove", *icon, "click", "3")
         time.sleep(0.5)
         xdotool("key", "Up", "Return")  # Exit

@@ -34,6 +34,12 @@ UploadStatus::Notice UploadStatus::PassEnded(const PassState& state) {
   return Notice::kFailing;
 }
 
+bool UploadStatus::Follow(const PassState& state) {
+  if (under_way_ > 0 || state == state_) return false;
+  state_ = state;
+  return true;
+}
+
 UploadStatus::Activity UploadStatus::activity() const {
   if (under_way_ > 0) return Activity::kUploading;
   return state_.last_failed ? Activity::kFailed : Activity::kIdle;

@@ -7,7 +7,9 @@
 // never once per failing pass.
 //
 // It follows the pass state of the data folder (pass_state.h) through the
-// starts and ends of the passes of this program.
+// starts and ends of the passes of this program, and through the state file
+// for the passes of others.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -16,6 +18,10 @@
 #include "core/upload/pass_state.h"
 
 namespace ravelin {
+
+// How often a window reads the data folder's pass state file to see the
+// passes of other programs (UploadStatus::Follow).
+inline constexpr std::chrono::seconds kPassStatePollPeriod{5};
 
 // A desktop notification: its summary line and its body.
 struct NoticeText {
@@ -41,6 +47,13 @@ class UploadStatus {
   // fails after a success tells (only the timer's passes tell: a pass the
   // user started is watched anyway), and a pass that works after that told.
   Notice PassEnded(const PassState& state);
+
+  // The data folder's state as its file holds it now, read by the window
+  // every few seconds: passes of another program (ravelin-pass) end there
+  // too. Taken only while no pass of this program is under way, whose end
+  // PassEnded() tells; it never brings a notification. True when it changed
+  // what the status shows.
+  bool Follow(const PassState& state);
 
   // Under way while a pass runs; otherwise failed when the last pass failed.
   Activity activity() const;

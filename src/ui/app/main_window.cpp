@@ -100,6 +100,8 @@ MainWindow::MainWindow(SettingsBlock& settings, SessionLog& log, Uploader& uploa
 
   upload_timer_.setTimerType(Qt::CoarseTimer);
   connect(&upload_timer_, &QTimer::timeout, this, &MainWindow::OnUploadTimer);
+  state_timer_.setTimerType(Qt::CoarseTimer);
+  connect(&state_timer_, &QTimer::timeout, this, &MainWindow::FollowPassState);
 
   // The passes report their starts and ends from the thread that runs them:
   // this one, or the uploader's for the end of an upload, whose reports are
@@ -147,6 +149,7 @@ MainWindow::StartResult MainWindow::Start(std::string_view app_data_folder,
   CopySpecimenPageIfMissing(working_folder, paths_.SpecimenPagePath);
   LoadSettings(settings_, paths_.SettingsPath);
   status_ = UploadStatus(LoadPassState(paths_.StatePath));
+  state_timer_.start(kPassStatePollPeriod);
   WriteStartBanner(log_, settings_.UploadInterval);
   if (settings_.UploadInterval > 0) upload_timer_.start(UploadPeriod(settings_.UploadInterval));
   if (settings_.HelpShown == 0) {
@@ -203,6 +206,10 @@ void MainWindow::OnUploadTimer() {
 void MainWindow::RunPass(bool timed) {
   pass_timed_ = timed;
   UploadRun(settings_, paths_, log_, uploader_);
+}
+
+void MainWindow::FollowPassState() {
+  if (status_.Follow(LoadPassState(paths_.StatePath))) emit uploadStatusChanged();
 }
 
 void MainWindow::OnPassEvent(PassEvent event, const PassState& state) {

@@ -45,6 +45,10 @@ class MainWindow : public QMainWindow {
   void Command(int command_id);
   // One tick of the upload timer: a pass unless the interval is "Manual".
   void OnUploadTimer();
+  // Reads the data folder's pass state file and shows what passes of other
+  // programs (ravelin-pass) recorded there; the window does this every few
+  // seconds while it runs.
+  void FollowPassState();
 
   // The uploads at a glance (the tray): the state of the passes this window
   // ran, and its text with the time of the next timed pass.
@@ -100,6 +104,7 @@ class MainWindow : public QMainWindow {
   LogView* log_view_ = nullptr;
   std::map<int, PictureButton*> buttons_;
   QTimer upload_timer_;
+  QTimer state_timer_;  // FollowPassState()
   UploadStatus status_;
   bool pass_timed_ = false;  // how the latest pass was started
   std::shared_ptr<PassRelay> pass_relay_ = std::make_shared<PassRelay>();

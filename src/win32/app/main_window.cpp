@@ -1,6 +1,7 @@
 #include "win32/app/main_window.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "core/app/data_folder_checks.h"
 #include "core/app/start_banner.h"
@@ -8,6 +9,7 @@
 #include "core/settings/settings_block.h"
 #include "core/upload/pass_state.h"
 #include "core/upload/upload_run.h"
+#include "core/upload/upload_status.h"
 #include "win32/app/commands.h"
 #include "win32/app/help_launcher.h"
 #include "win32/app/tray_icon.h"
@@ -72,6 +74,8 @@ LRESULT OnCreate(HWND window) {
   app.upload_status = UploadStatus(LoadPassState(app.paths.StatePath));
   WriteStartBanner(*app.log, app.settings->UploadInterval);
   StartUploadTimer(window, app.settings->UploadInterval);
+  SetTimer(window, PASS_STATE_TIMER_ID,
+           static_cast<UINT>(std::chrono::milliseconds(kPassStatePollPeriod).count()), nullptr);
   AddTrayIcon(window);
   if (app.settings->HelpShown == 0) {
     // Set first: the help counts as shown whatever the launcher manages.
@@ -123,6 +127,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
       if (RunCommand(window, LOWORD(wparam))) return 0;
       break;
     case WM_TIMER:
+      if (wparam == PASS_STATE_TIMER_ID) {
+        if (app.upload_status.Follow(LoadPassState(app.paths.StatePath))) ShowTrayStatus(window);
+        return 0;
+      }
       if (app.settings->UploadInterval != 0) {
         app.pass_timed = true;
         UploadRun(*app.settings, app.paths, *app.log, *app.uploader);
