@@ -55,22 +55,8 @@ constexpr int kEditWidth = 100;
 constexpr int kEditHeight = 12;
 
 QString ProblemText(XmlNameProblem problem) {
-  switch (problem) {
-    case XmlNameProblem::kEmpty:
-      return QStringLiteral("The name is empty.");
-    case XmlNameProblem::kColon:
-      return QStringLiteral("A name may not hold a colon.");
-    case XmlNameProblem::kNotWindows1252:
-      return QStringLiteral("The name holds a character the upload file cannot store.");
-    case XmlNameProblem::kBadFirstCharacter:
-      return QStringLiteral("A name must start with a letter or an underscore.");
-    case XmlNameProblem::kBadCharacter:
-    case XmlNameProblem::kNone:
-      break;
-  }
-  return QStringLiteral(
-      "A name may hold only letters, digits, underscores, hyphens and full stops (no "
-      "blanks).");
+  const std::u16string_view text = XmlNameProblemText(problem);
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 }  // namespace
