@@ -1,11 +1,15 @@
 #pragma once
-// Starts a program for a test with its standard output on a pipe.
+// Starts a program for a test with its standard output on a pipe; runs a
+// server script that reports the port it bound.
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -51,5 +55,49 @@ inline int WaitForExit(pid_t pid) {
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// A server on 127.0.0.1 (the Python FTP server scripts) that prints the port
+// it bound as the first line of its standard output, run for one test: the
+// port is read within 30 s, and SIGTERM ends the server.
+class PortReportingServer {
+ public:
+  explicit PortReportingServer(std::vector<std::string> args) {
+    const ChildProcess child = StartWithOutputPipe(std::move(args));
+    pid_ = child.pid;
+    std::string line;
+    char c;
+    pollfd p{child.output, POLLIN, 0};
+    while (line.find('\n') == std::string::npos && ::poll(&p, 1, 30000) > 0 &&
+           ::read(child.output, &c, 1) == 1)
+      line += c;
+    ::close(child.output);
+    port_ = std::atoi(line.c_str());
+    if (port_ <= 0) {
+      Stop();
+      throw std::runtime_error("the server did not report its port");
+    }
+  }
+  ~PortReportingServer() { Stop(); }
+  PortReportingServer(const PortReportingServer&) = delete;
+  PortReportingServer& operator=(const PortReportingServer&) = delete;
+
+  int port() const { return port_; }
+  // The FtpServer setting that reaches this server.
+  std::u16string address() const {
+    const std::string a = "127.0.0.1:" + std::to_string(port_);
+    return std::u16string(a.begin(), a.end());
+  }
+
+  void Stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    WaitForExit(pid_);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
 
 }  // namespace ravelin::testing

@@ -61,46 +61,11 @@ class FtpServer {
   static constexpr const char* kPassword = "s3cret pass";
 
   FtpServer() : FtpServer(Options{}) {}
-  explicit FtpServer(Options options) {
-    std::filesystem::create_directories(dir_.path() / "home" / "sub");
-    std::filesystem::create_directories(dir_.path() / "received");
-    const char* modes[] = {"normal", "readonly", "silent", "gate"};
-    std::vector<std::string> args = {"/usr/bin/python3", RAVELIN_FTP_SERVER_SCRIPT,
-                                     "--home",           home(),
-                                     "--user",           kUser,
-                                     "--password",       kPassword,
-                                     "--mode",           modes[static_cast<int>(options.mode)],
-                                     "--received",       dir_ / "received"};
-    if (options.anonymous) args.push_back("--anonymous");
-    if (!options.fault.empty()) {
-      args.push_back("--fault");
-      args.push_back(options.fault);
-    }
-    const ChildProcess child = StartWithOutputPipe(std::move(args));
-    pid_ = child.pid;
-    const int out = child.output;
-    std::string line;
-    char c;
-    pollfd p{out, POLLIN, 0};
-    while (line.find('\n') == std::string::npos && ::poll(&p, 1, 30000) > 0 && ::read(out, &c, 1) == 1)
-      line += c;
-    ::close(out);
-    port_ = std::atoi(line.c_str());
-    if (port_ <= 0) {
-      Stop();
-      throw std::runtime_error("the FTP server did not report its port");
-    }
-  }
-  ~FtpServer() { Stop(); }
-  FtpServer(const FtpServer&) = delete;
-  FtpServer& operator=(const FtpServer&) = delete;
+  explicit FtpServer(Options options) : server_(Arguments(dir_, options)) {}
 
-  int port() const { return port_; }
+  int port() const { return server_.port(); }
   // The FtpServer setting that reaches this server.
-  std::u16string address() const {
-    const std::string a = "127.0.0.1:" + std::to_string(port_);
-    return std::u16string(a.begin(), a.end());
-  }
+  std::u16string address() const { return server_.address(); }
   std::string home() const { return dir_ / "home"; }
   std::string received(int n) const { return dir_ / ("received/" + std::to_string(n)); }
   int received_count() const {
@@ -136,16 +101,26 @@ class FtpServer {
     return true;
   }
 
-  void Stop() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    WaitForExit(pid_);
-    pid_ = -1;
+  static std::vector<std::string> Arguments(const TempDir& dir, const Options& options) {
+    std::filesystem::create_directories(dir.path() / "home" / "sub");
+    std::filesystem::create_directories(dir.path() / "received");
+    const char* modes[] = {"normal", "readonly", "silent", "gate"};
+    std::vector<std::string> args = {"/usr/bin/python3", RAVELIN_FTP_SERVER_SCRIPT,
+                                     "--home",           dir / "home",
+                                     "--user",           kUser,
+                                     "--password",       kPassword,
+                                     "--mode",           modes[static_cast<int>(options.mode)],
+                                     "--received",       dir / "received"};
+    if (options.anonymous) args.push_back("--anonymous");
+    if (!options.fault.empty()) {
+      args.push_back("--fault");
+      args.push_back(options.fault);
+    }
+    return args;
   }
 
   TempDir dir_;
-  pid_t pid_ = -1;
-  int port_ = 0;
+  PortReportingServer server_;
 };
 
 }  // namespace ravelin::testing
