@@ -131,7 +131,7 @@ std::string QuotedSftpPath(const std::string& directory, const std::string& name
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   if (!path.empty() && path.back() != '/') path += '/';
   path += name;
-  if (path.empty()) path = ".";
+  if (path.empty()) path.push_back('.');  // (an assignment here trips a false -Wrestrict of GCC 12 at -O3)
   std::string quoted = "\"";
   for (const char c : path) {
     if (c == '"' || c == '\\') quoted += '\\';
@@ -205,8 +205,11 @@ void SetTimeouts(CURL* easy, const TransferTimeouts& timeouts) {
 
 // How long the reply to QUIT is waited for once the outcome is known.
 constexpr auto kQuitWait = std::chrono::seconds(2);
-// How often the data connection is looked at while it is open.
+// How often the data connection is looked at while it is open, and while the
+// end of the file waits for the server to acknowledge the last bytes (no
+// event tells when it has: the sooner it is seen, the sooner the pass ends).
 constexpr auto kDataWatchPeriod = std::chrono::milliseconds(50);
+constexpr auto kDrainWatchPeriod = std::chrono::milliseconds(5);
 
 CURLcode StopCode(StopReason reason) {
   return reason == StopReason::kAborted ? CURLE_ABORTED_BY_CALLBACK : CURLE_OPERATION_TIMEDOUT;
@@ -490,7 +493,7 @@ void FtpSession::WatchData(Clock::time_point now) {
 }
 
 int FtpSession::NextWaitMs(Clock::time_point now) const {
-  if (data_fd_ >= 0) return static_cast<int>(kDataWatchPeriod.count());
+  if (data_fd_ >= 0) return static_cast<int>((draining_ ? kDrainWatchPeriod : kDataWatchPeriod).count());
   auto wait = std::chrono::milliseconds(1000);
   if (!data_opened_) wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(exchange_end_ - now));
   return static_cast<int>(std::max<std::int64_t>(wait.count(), 1));
