@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "support/loopback_address.h"
+
 extern char** environ;
 
 namespace ravelin::testing {
@@ -83,10 +85,7 @@ class PortReportingServer {
 
   int port() const { return port_; }
   // The FtpServer setting that reaches this server.
-  std::u16string address() const {
-    const std::string a = "127.0.0.1:" + std::to_string(port_);
-    return std::u16string(a.begin(), a.end());
-  }
+  std::u16string address() const { return LoopbackAddress(port_); }
 
   void Stop() {
     if (pid_ <= 0) return;

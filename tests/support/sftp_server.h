@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "support/loopback_address.h"
 #include "support/server_process.h"
 #include "support/temp_dir.h"
 
@@ -56,10 +57,7 @@ class SftpServer {
 
   int port() const { return port_; }
   // The FtpServer setting that reaches this server.
-  std::u16string address() const {
-    const std::string a = "127.0.0.1:" + std::to_string(port_);
-    return std::u16string(a.begin(), a.end());
-  }
+  std::u16string address() const { return LoopbackAddress(port_); }
   const std::string& user() const { return user_; }
   const std::string& password() const { return password_; }
   std::string home() const { return dir_ / "home"; }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "support/loopback_address.h"
 #include "support/server_process.h"
 #include "support/temp_dir.h"
 
@@ -67,10 +68,7 @@ class TlsFtpServer {
 
   int port() const { return port_; }
   // The FtpServer setting that reaches this server.
-  std::u16string address() const {
-    const std::string a = "127.0.0.1:" + std::to_string(port_);
-    return std::u16string(a.begin(), a.end());
-  }
+  std::u16string address() const { return LoopbackAddress(port_); }
   std::string home() const { return dir_ / "home"; }
   std::string upload_folder() const { return home() + "/" + kUploadFolder; }
   // "sha256//<base64>" of the server's certificate key.

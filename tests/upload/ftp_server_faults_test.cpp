@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/upload/ftp_transfer.h"
+#include "support/loopback_address.h"
 #include "upload/transfer_fixture.h"
 
 namespace ravelin {
@@ -60,7 +61,7 @@ class UnansweredListener {
     ::close(filler_);
     ::close(listener_);
   }
-  std::u16string address() const { return Utf8ToUtf16("127.0.0.1:" + std::to_string(port_)); }
+  std::u16string address() const { return testing::LoopbackAddress(port_); }
 
  private:
   int listener_ = -1;

@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/loopback_address.h"
+
 namespace ravelin::testing {
 
 class FtpServer {
@@ -78,10 +80,7 @@ class FtpServer {
 
   int port() const { return port_; }
   // The FtpServer setting that reaches this server.
-  std::u16string address() const {
-    const std::string a = "127.0.0.1:" + std::to_string(port_);
-    return std::u16string(a.begin(), a.end());
-  }
+  std::u16string address() const { return LoopbackAddress(port_); }
   std::string home() const { return folder_ + "\\home"; }
   std::string received(int n) const { return folder_ + "\\received\\" + std::to_string(n); }
   int received_count() const {
