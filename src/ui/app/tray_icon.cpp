@@ -4,47 +4,16 @@
 #include <QApplication>
 #include <QMenu>
 #include <QPainter>
-#include <QPainterPath>
 
 #include "ui/app/command_ids.h"
 #include "ui/app/main_window.h"
 #include "ui/resources/image_resources.h"
+#include "ui/resources/tray_badge.h"
 
 namespace ravelin {
 namespace {
 
 constexpr int kPictureSides[] = {16, 22, 24, 32, 48, 64};
-
-// The badge in the lower right corner, on a white ring so that it stands out
-// from the icon below it.
-void DrawBadge(QPainter& painter, int side, TrayPicture picture) {
-  const qreal diameter = side * 0.6;
-  const QRectF circle(side - diameter, side - diameter, diameter, diameter);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(Qt::white, std::max(1.0, side / 24.0)));
-  painter.setBrush(picture == TrayPicture::kFailed ? QColor(0xd0, 0x20, 0x20) : QColor(0xf0, 0x9a, 0x10));
-  painter.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
-
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(Qt::white);
-  const QPointF c = circle.center();
-  const qreal u = diameter / 10;  // a tenth of the badge
-  if (picture == TrayPicture::kFailed) {
-    painter.drawRect(QRectF(c.x() - u * 0.9, c.y() - u * 3.6, u * 1.8, u * 4.4));  // "!"
-    painter.drawEllipse(QRectF(c.x() - u, c.y() + u * 1.6, u * 2, u * 2));
-  } else {
-    QPainterPath arrow;  // an upward arrow
-    arrow.moveTo(c.x(), c.y() - u * 3.8);
-    arrow.lineTo(c.x() + u * 3.2, c.y() - u * 0.4);
-    arrow.lineTo(c.x() + u * 1.1, c.y() - u * 0.4);
-    arrow.lineTo(c.x() + u * 1.1, c.y() + u * 3.6);
-    arrow.lineTo(c.x() - u * 1.1, c.y() + u * 3.6);
-    arrow.lineTo(c.x() - u * 1.1, c.y() - u * 0.4);
-    arrow.lineTo(c.x() - u * 3.2, c.y() - u * 0.4);
-    arrow.closeSubpath();
-    painter.drawPath(arrow);
-  }
-}
 
 }  // namespace
 
@@ -66,7 +35,8 @@ QIcon TrayPictureIcon(TrayPicture picture) {
     QPixmap pixmap = LoadImageResource(kImageProgramIcon, QSize(side, side));
     if (picture != TrayPicture::kIdle) {
       QPainter painter(&pixmap);
-      DrawBadge(painter, side, picture);
+      DrawTrayBadge(painter, side,
+                    picture == TrayPicture::kFailed ? TrayBadge::kFailed : TrayBadge::kUploading);
     }
     icon.addPixmap(pixmap);
   }

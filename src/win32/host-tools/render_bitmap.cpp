@@ -13,7 +13,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QPainterPath>
 #include <QSvgRenderer>
 
 #include <algorithm>
@@ -21,10 +20,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "ui/resources/tray_badge.h"
+
 namespace {
+
+using ravelin::TrayBadge;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -48,38 +52,11 @@ QImage Render(QSvgRenderer& svg, int width, int height, bool opaque) {
   return image;
 }
 
-enum class Badge { kNone, kUploading, kFailed };
-
-// The badge on a white ring, so that it stands out from the icon below it.
-void DrawBadge(QImage& image, Badge badge) {
-  if (badge == Badge::kNone) return;
-  const int side = image.width();
+// The tray's badge on an icon image, if any.
+void DrawBadge(QImage& image, std::optional<TrayBadge> badge) {
+  if (!badge) return;
   QPainter painter(&image);
-  const qreal diameter = side * 0.6;
-  const QRectF circle(side - diameter, side - diameter, diameter, diameter);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(Qt::white, std::max(1.0, side / 24.0)));
-  painter.setBrush(badge == Badge::kFailed ? QColor(0xd0, 0x20, 0x20) : QColor(0xf0, 0x9a, 0x10));
-  painter.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(Qt::white);
-  const QPointF c = circle.center();
-  const qreal u = diameter / 10;  // a tenth of the badge
-  if (badge == Badge::kFailed) {
-    painter.drawRect(QRectF(c.x() - u * 0.9, c.y() - u * 3.6, u * 1.8, u * 4.4));  // "!"
-    painter.drawEllipse(QRectF(c.x() - u, c.y() + u * 1.6, u * 2, u * 2));
-  } else {
-    QPainterPath arrow;  // an upward arrow
-    arrow.moveTo(c.x(), c.y() - u * 3.8);
-    arrow.lineTo(c.x() + u * 3.2, c.y() - u * 0.4);
-    arrow.lineTo(c.x() + u * 1.1, c.y() - u * 0.4);
-    arrow.lineTo(c.x() + u * 1.1, c.y() + u * 3.6);
-    arrow.lineTo(c.x() - u * 1.1, c.y() + u * 3.6);
-    arrow.lineTo(c.x() - u * 1.1, c.y() - u * 0.4);
-    arrow.lineTo(c.x() - u * 3.2, c.y() - u * 0.4);
-    arrow.closeSubpath();
-    painter.drawPath(arrow);
-  }
+  ravelin::DrawTrayBadge(painter, image.width(), *badge);
 }
 
 // BITMAPINFOHEADER for a bottom-up image.
@@ -170,7 +147,7 @@ Bytes IconImage(const QImage& argb) {
   return b;
 }
 
-Bytes Icon(QSvgRenderer& svg, const std::vector<int>& sizes, Badge badge) {
+Bytes Icon(QSvgRenderer& svg, const std::vector<int>& sizes, std::optional<TrayBadge> badge) {
   std::vector<Bytes> images;
   for (int s : sizes) {
     QImage image = Render(svg, s, s, false);
@@ -229,13 +206,13 @@ int main(int argc, char** argv) {
     out = Bitmap(Render(svg, w, h, true), bits);
   } else if (kind == "ico") {
     std::vector<int> sizes;
-    Badge badge = Badge::kNone;
+    std::optional<TrayBadge> badge;
     for (int i = 4; i < argc; ++i) {
       const std::string arg = argv[i];
       if (arg == "--badge" && i + 1 < argc) {
         const std::string which = argv[++i];
         if (which != "uploading" && which != "failed") return Usage();
-        badge = which == "failed" ? Badge::kFailed : Badge::kUploading;
+        badge = which == "failed" ? TrayBadge::kFailed : TrayBadge::kUploading;
       } else if (ParseSize(argv[i]) == 0) {
         return Usage();
       } else {
