@@ -9,24 +9,15 @@
 //   <root>/intruder-bytes  (fault "intruder") the bytes a third host received
 // A fault makes the first control connection misbehave; ftp_server.py lists
 // them ("421:PASS", "silent:CWD", "no-data-connection", "slow-reader:N", ...).
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/server_process.h"
 #include "support/temp_dir.h"
 
 #ifndef RAVELIN_FTP_SERVER_SCRIPT
@@ -34,20 +25,6 @@
 #endif
 
 namespace ravelin::testing {
-
-// A port of 127.0.0.1 on which nothing listens (bound once, then released).
-inline int UnusedLoopbackPort() {
-  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-      ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-    throw std::runtime_error("no free port");
-  ::close(s);
-  return ntohs(a.sin_port);
-}
 
 class FtpServer {
  public:

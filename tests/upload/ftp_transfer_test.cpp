@@ -80,7 +80,7 @@ TEST_P(FtpTransferFailure, LogsTheRecordOfTheFailedStep) {
   std::optional<FtpServer> server;
   if (c.server) server.emplace(FtpServer::Options{*c.server, c.anonymous_server});
   Fixture f(server ? &*server : nullptr);
-  if (!server) f.job.FtpServer = u"127.0.0.1:" + Utf8ToUtf16(std::to_string(testing::UnusedLoopbackPort()));
+  if (!server) f.job.FtpServer = testing::LoopbackAddress(testing::FreeLoopbackPort());
   WriteFile(f.data / "inventor.xml", "new");
   if (server) WriteFile(server->home() + "/inventor.xml", "old");
   c.edit(f.job);

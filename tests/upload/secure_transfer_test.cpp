@@ -231,7 +231,7 @@ TEST_F(SecureTransfer, SkipUnchangedSendsNothingUntilTheExportChanges) {
   // A changed export goes; a failed upload leaves no record behind, so the
   // same bytes go again once the server is back.
   WriteFile(f.ExportFile(), f.content + "one more item");
-  f.job.FtpServer = u"127.0.0.1:" + Utf8ToUtf16(std::to_string(testing::FreeLoopbackPort()));
+  f.job.FtpServer = testing::LoopbackAddress(testing::FreeLoopbackPort());
   EXPECT_EQ(f.Run(), TransferOutcome::kConnectFailed);
   EXPECT_FALSE(ReadUploadRecord(f.data.str()));
   f.job.FtpServer = server.address();

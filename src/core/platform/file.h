@@ -28,7 +28,14 @@ class File {
   File() = default;
   explicit File(NativeFile native) : native_(native) {}
   File(File&& other) noexcept : native_(other.native_) { other.native_ = kNoFile; }
-  File& operator=(File&& other) noexcept;
+  File& operator=(File&& other) noexcept {
+    if (this != &other) {
+      Close();
+      native_ = other.native_;
+      other.native_ = kNoFile;
+    }
+    return *this;
+  }
   File(const File&) = delete;
   File& operator=(const File&) = delete;
   ~File() { Close(); }

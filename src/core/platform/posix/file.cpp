@@ -12,15 +12,6 @@ namespace ravelin::platform {
 
 mode_t PermissionBits(FileAccess access) { return access == FileAccess::kOwnerOnly ? 0600 : 0644; }
 
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Close();
-    native_ = other.native_;
-    other.native_ = kNoFile;
-  }
-  return *this;
-}
-
 bool File::Close() {
   if (native_ == kNoFile) return false;
   // The descriptor is gone after close() whatever it returns, EINTR included:

@@ -19,15 +19,6 @@ std::string Utf8Path(std::wstring_view wide) {
   return Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size()));
 }
 
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Close();
-    native_ = other.native_;
-    other.native_ = kNoFile;
-  }
-  return *this;
-}
-
 bool File::Close() {
   if (native_ == kNoFile) return false;
   const bool ok = CloseHandle(native_) != 0;
