@@ -5,19 +5,19 @@ takes all of it away and leaves the user's data folder alone.
 
     installer_test.py --wine-run scripts/wine-run --setup build-windows/ravelin-setup.exe
 """
-import argparse
 import os
 import subprocess
-import sys
 import time
 import unittest
+
+import wine_tests
 
 ARGS = None
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Ravelin"
 
 
 def wine(*args, check=True):
-    return subprocess.run([ARGS.wine_run, *args], check=check, capture_output=True, text=True, timeout=120)
+    return wine_tests.wine(ARGS.wine_run, *args, check=check)
 
 
 def unix(path):
@@ -63,17 +63,5 @@ class InstallerTest(unittest.TestCase):
         self.assertTrue(os.path.isfile(os.path.join(data, "rv.cfg")))
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--wine-run", required=True)
-    parser.add_argument("--setup", required=True)
-    ARGS, rest = parser.parse_known_args()
-    for name, value in vars(ARGS).items():  # the tests change folders
-        if value and name != "screenshot":
-            setattr(ARGS, name, os.path.abspath(value))
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    wine_tests.run_tests(["--wine-run", "--setup"])

@@ -8,24 +8,19 @@ real FTP server (pyftpdlib) on 127.0.0.1.
         --make-inventory build/bench/make_inventory
         --ftp-server tests/support/ftp_server.py
 """
-import argparse
 import os
 import shutil
 import signal
 import struct
 import subprocess
-import sys
 import tempfile
 import unittest
+
+import wine_tests
 
 ARGS = None
 SETTINGS_SIZE = 40320
 USER, PASSWORD = "shop", "s3cret pass"
-
-
-def put_text(block, offset, text):
-    data = text.encode("utf-16-le") + b"\0\0"
-    block[offset:offset + len(data)] = data
 
 
 def settings(output_format, local_only, server="", interval=0):
@@ -36,10 +31,10 @@ def settings(output_format, local_only, server="", interval=0):
     struct.pack_into("<i", block, 32, output_format)
     # Every field exported; the first tag name empty, so the defaults apply.
     if server:
-        put_text(block, 4960, server)
-        put_text(block, 35120, USER)
-        put_text(block, 35640, PASSWORD)
-        put_text(block, 36160, "sub")
+        wine_tests.put_text(block, 4960, server)
+        wine_tests.put_text(block, 35120, USER)
+        wine_tests.put_text(block, 35640, PASSWORD)
+        wine_tests.put_text(block, 36160, "sub")
     return bytes(block)
 
 
@@ -121,17 +116,5 @@ class PassRunnerTest(unittest.TestCase):
             server.stdout.close()
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser()
-    for option in ("--wine-run", "--windows-pass", "--linux-pass", "--make-inventory", "--ftp-server"):
-        parser.add_argument(option, required=True)
-    ARGS, rest = parser.parse_known_args()
-    for name, value in vars(ARGS).items():  # the tests change folders
-        if value and name != "screenshot":
-            setattr(ARGS, name, os.path.abspath(value))
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    wine_tests.run_tests(["--wine-run", "--windows-pass", "--linux-pass", "--make-inventory", "--ftp-server"])

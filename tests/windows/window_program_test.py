@@ -9,7 +9,6 @@ windows read through window_probe.exe on the same Wine desktop.
 WINEPREFIX names the Wine prefix to use; the data folder is the one the
 program derives in it. Each test starts from a fresh data folder.
 """
-import argparse
 import os
 import re
 import shutil
@@ -20,14 +19,16 @@ import tempfile
 import time
 import unittest
 
+import wine_tests
+
 ARGS = None
 SETTINGS_SIZE = 40320
 REFUSAL = "Unable to locate Tillbook data folder, Tillbook must be installed."
 STAMP = re.compile(r"^\d{1,2}:\d\d \S+ \S+ \d{1,2} \d{4}$")
 
 
-def wine(*args, **kwargs):
-    return subprocess.run([ARGS.wine_run, *args], check=True, capture_output=True, text=True, **kwargs)
+def wine(*args):
+    return wine_tests.wine(ARGS.wine_run, *args)
 
 
 def wait_until(what, condition, timeout=30.0):
@@ -83,16 +84,11 @@ def xdotool(*args):
     subprocess.run(["xdotool", *args], check=True)
 
 
-def put_text(block, offset, text):
-    data = text.encode("utf-16-le") + b"\0\0"
-    block[offset:offset + len(data)] = data
-
-
 def settings_block(local_only=2, help_shown=2, exclude_all=True, marker=b"", server="", user="", password=""):
     block = bytearray(SETTINGS_SIZE)
-    put_text(block, 4960, server)
-    put_text(block, 35120, user)
-    put_text(block, 35640, password)
+    wine_tests.put_text(block, 4960, server)
+    wine_tests.put_text(block, 35120, user)
+    wine_tests.put_text(block, 35640, password)
     struct.pack_into("<i", block, 8, local_only)
     struct.pack_into("<i", block, 16, help_shown)
     if exclude_all:
@@ -373,21 +369,6 @@ class WindowProgramTest(unittest.TestCase):
         self.assertEqual(self.program.wait(timeout=30), 0)
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--wine-run", required=True)
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--probe", required=True)
-    parser.add_argument("--specimen-folder", required=True)
-    parser.add_argument("--ftp-server", required=True)
-    parser.add_argument("--screenshot")
-    ARGS, rest = parser.parse_known_args()
-    for name, value in vars(ARGS).items():  # the tests change folders
-        if value and name != "screenshot":
-            setattr(ARGS, name, os.path.abspath(value))
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    wine_tests.run_tests(["--wine-run", "--program", "--probe", "--specimen-folder", "--ftp-server"],
+                         optional=["--screenshot"])
