@@ -102,6 +102,24 @@ def start_intruder(ip, port, record):
     threading.Thread(target=drain, daemon=True).start()
 
 
+def safe_active_dtp():
+    """pyftpdlib's active data connection, mended: pyftpdlib hands its
+    connected socket to the data channel, which closes it when the transfer
+    ends; when the session ends, the ActiveDTP then drops the poller's
+    registration of that socket's number, which by then may belong to a new
+    control connection, whose commands are never read. This one lets go of a
+    registration only while it is its own. (Also used by
+    keeping_ftp_server.py.)"""
+    from pyftpdlib.handlers import ActiveDTP
+
+    class SafeActiveDTP(ActiveDTP):
+        def del_channel(self, map=None):
+            if self._fileno is not None and self.ioloop.socket_map.get(self._fileno) is self:
+                self.ioloop.unregister(self._fileno)
+
+    return SafeActiveDTP
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--home", required=True)
@@ -127,7 +145,7 @@ def main():
         return
 
     from pyftpdlib.authorizers import DummyAuthorizer
-    from pyftpdlib.handlers import ActiveDTP, DTPHandler, FTPHandler
+    from pyftpdlib.handlers import DTPHandler, FTPHandler
     from pyftpdlib.servers import FTPServer
 
     logging.basicConfig(level=logging.WARNING, stream=sys.stderr)
@@ -208,17 +226,7 @@ def main():
                 self._rest.cancel()
             DTPHandler.close(self)
 
-    class SafeActiveDTP(ActiveDTP):
-        """pyftpdlib hands the connected socket of an active data connection
-        to the data channel, which closes it when the transfer ends; when the
-        session ends, the ActiveDTP then drops the poller's registration of
-        that socket's number, which by then may belong to a new control
-        connection, whose commands are never read. Let go of a registration
-        only while it is this object's own."""
-
-        def del_channel(self, map=None):
-            if self._fileno is not None and self.ioloop.socket_map.get(self._fileno) is self:
-                self.ioloop.unregister(self._fileno)
+    SafeActiveDTP = safe_active_dtp()
 
     class SmallBufferActiveDTP(SafeActiveDTP):
         """The slow reader's data connection has a small receive buffer, as a

@@ -11,6 +11,8 @@ import itertools
 import logging
 import sys
 
+from ftp_server import safe_active_dtp
+
 
 def main():
     parser = argparse.ArgumentParser()
@@ -22,7 +24,7 @@ def main():
     # SIGTERM keeps its default action, which ends the process at once.
 
     from pyftpdlib.authorizers import DummyAuthorizer
-    from pyftpdlib.handlers import ActiveDTP, FTPHandler
+    from pyftpdlib.handlers import FTPHandler
     from pyftpdlib.servers import FTPServer
 
     logging.basicConfig(level=logging.WARNING, stream=sys.stderr)
@@ -31,18 +33,8 @@ def main():
     authorizer.add_user(args.user, args.password, args.home, perm="elradfmw")
     numbers = itertools.count(1)
 
-    class SafeActiveDTP(ActiveDTP):
-        """When a session ends, pyftpdlib's active data connection drops the
-        poller's registration of its socket number, which by then may belong
-        to a new control connection whose commands would never be read. Let
-        go of a registration only while it is this object's own."""
-
-        def del_channel(self, map=None):
-            if self._fileno is not None and self.ioloop.socket_map.get(self._fileno) is self:
-                self.ioloop.unregister(self._fileno)
-
     class Handler(FTPHandler):
-        active_dtp = SafeActiveDTP
+        active_dtp = safe_active_dtp()
 
         def ftp_STOR(self, file, mode="w"):
             return FTPHandler.ftp_STOR(self, "%s.%d" % (file, next(numbers)), mode)
