@@ -34,6 +34,14 @@ inline Lines Entries(const Lines& messages) {
 // message, two blanks.
 inline Lines TransferRecord(const std::string& message) { return {Stamp(), message, "  "}; }
 
+// Log lines where "@" stands for the time-stamp line.
+inline Lines WithStamps(Lines lines) {
+  for (auto& l : lines) {
+    if (l == "@") l = Stamp();
+  }
+  return lines;
+}
+
 inline Lines Concat(Lines a, const Lines& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;

@@ -20,6 +20,7 @@ using testing::Lines;
 using testing::LogLines;
 using testing::ReadFile;
 using testing::Stamp;
+using testing::TransferRecord;
 using testing::WriteFile;
 
 using Fixture = testing::TransferFixture;
@@ -37,7 +38,7 @@ TEST(FtpTransfer, StoresTheFileByteForByteUnderItsNameInTheDirectoryAsTyped) {
   WriteFile(f.data / "stock #1?.xml", content);
 
   EXPECT_EQ(f.Run(), TransferOutcome::kComplete);
-  EXPECT_EQ(LogLines(f.log), (Lines{Stamp(), "Transfer complete.", "  "}));
+  EXPECT_EQ(LogLines(f.log), TransferRecord("Transfer complete."));
   EXPECT_TRUE(ReadFile(server.home() + "/my shop/stock #1?.xml") == content);
 }
 
@@ -57,7 +58,7 @@ TEST(FtpTransfer, AnExportFileThatIsAFifoIsNotWaitedFor) {
   ASSERT_EQ(::mkfifo(f.ExportFile().c_str(), 0600), 0);
   WriteFile(server.home() + "/inventor.xml", "old");
   EXPECT_EQ(f.Run(), TransferOutcome::kFailed);
-  EXPECT_EQ(LogLines(f.log), (Lines{Stamp(), "Transfer failed.", "  "}));
+  EXPECT_EQ(LogLines(f.log), TransferRecord("Transfer failed."));
   EXPECT_EQ(ReadFile(server.home() + "/inventor.xml"), "old");
 }
 

@@ -3,11 +3,11 @@
 // log on the fixed clock, and the job that points the transfer at a server.
 #include <chrono>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "core/upload/ftp_transfer.h"
+#include "support/binary_content.h"
 #include "support/ftp_server.h"
 #include "support/log_lines.h"
 #include "support/temp_dir.h"
@@ -26,23 +26,6 @@ inline constexpr TransferTimeouts kPatientTimeouts{.connect = std::chrono::minut
                                                    .stall = std::chrono::minutes(5),
                                                    .accept = std::chrono::minutes(5),
                                                    .exchange = std::chrono::minutes(5)};
-
-// Random bytes, starting with the ones a text-mode transfer would change.
-inline std::string BinaryContent(std::size_t size) {
-  std::mt19937 rng(7);
-  std::string s(size, '\0');
-  for (auto& c : s) c = static_cast<char>(rng());
-  s.replace(0, 6, std::string("\r\n\0\xff\n\r", 6));
-  return s;
-}
-
-// Log lines where "@" stands for the time-stamp line.
-inline std::vector<std::string> WithStamps(std::vector<std::string> lines) {
-  for (auto& l : lines) {
-    if (l == "@") l = Stamp();
-  }
-  return lines;
-}
 
 struct TransferFixture {
   TempDir data;

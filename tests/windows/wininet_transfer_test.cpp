@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "core/settings/connection_settings.h"
 #include "core/upload/connection_test.h"
 #include "core/upload/ftp_transfer.h"
+#include "support/binary_content.h"
 #include "support/log_lines.h"
 #include "support/temp_dir.h"
 #include "windows/ftp_fixture.h"
@@ -22,25 +22,19 @@
 namespace ravelin {
 namespace {
 
+using testing::BinaryContent;
 using testing::FtpServer;
 using testing::LogLines;
 using testing::ReadFile;
 using testing::Stamp;
 using testing::TempDir;
+using testing::TransferRecord;
 using testing::WriteFile;
 using Lines = std::vector<std::string>;
 
 constexpr TransferTimeouts kShort{std::chrono::milliseconds(1000), std::chrono::milliseconds(1000),
                                   std::chrono::milliseconds(2000), std::chrono::milliseconds(1000),
                                   std::chrono::milliseconds(5000)};
-
-std::string BinaryContent(std::size_t size) {
-  std::mt19937 rng(7);
-  std::string s(size, '\0');
-  for (auto& c : s) c = static_cast<char>(rng());
-  s.replace(0, 6, std::string("\r\n\0\xff\n\r", 6));  // bytes a text-mode transfer would change
-  return s;
-}
 
 struct Fixture {
   TempDir data;
@@ -85,7 +79,7 @@ TEST(WinInetTransfer, StoresTheFileByteForByteUnderItsNameInTheDirectory) {
   WriteFile(f.data / "stock 1.xml", content);
 
   EXPECT_EQ(f.Run(), TransferOutcome::kComplete);
-  EXPECT_EQ(LogLines(f.log), (Lines{Stamp(), "Transfer complete.", "  "}));
+  EXPECT_EQ(LogLines(f.log), TransferRecord("Transfer complete."));
   EXPECT_TRUE(ReadFile(server.home() + "\\sub\\stock 1.xml") == content);
   EXPECT_EQ(FolderNames(f.data), (std::vector<std::string>{"stock 1.xml"}));
 }
@@ -182,7 +176,7 @@ TEST(WinInetTransfer, NothingListeningIsAConnectError) {
   f.job.FtpServer = u"127.0.0.1:1";
   WriteFile(f.data / "inventor.xml", "x");
   EXPECT_EQ(f.Run(), TransferOutcome::kConnectFailed);
-  EXPECT_EQ(LogLines(f.log), (Lines{Stamp(), "Internet ftp connect error 12029", "  "}));
+  EXPECT_EQ(LogLines(f.log), TransferRecord("Internet ftp connect error 12029"));
 }
 
 TEST(WinInetTransfer, SilentServerTimesOut) {
@@ -192,7 +186,7 @@ TEST(WinInetTransfer, SilentServerTimesOut) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(f.Run(), TransferOutcome::kConnectFailed);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));  // hang detection only
-  EXPECT_EQ(LogLines(f.log), (Lines{Stamp(), "Internet ftp connect error 12002", "  "}));
+  EXPECT_EQ(LogLines(f.log), TransferRecord("Internet ftp connect error 12002"));
 }
 
 TEST(WinInetTransfer, AbortEndsAWaitingTransfer) {
@@ -210,7 +204,7 @@ TEST(WinInetTransfer, AbortEndsAWaitingTransfer) {
   EXPECT_EQ(FtpTransfer(f.job, f.log, long_wait, &abort), TransferOutcome::kConnectFailed);
   stopper.join();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));  // hang detection only
-  EXPECT_EQ(LogLines(f.log), (Lines{Stamp(), "Internet ftp connect error 12017", "  "}));
+  EXPECT_EQ(LogLines(f.log), TransferRecord("Internet ftp connect error 12017"));
 }
 
 // While the server takes the file, the next pass may replace the export file:
@@ -266,7 +260,7 @@ TEST(WinInetTransfer, PublishByRename) {
   const std::string content = BinaryContent(100000);
   WriteFile(f.data / "inventor.xml", content);
   EXPECT_EQ(f.Run(), TransferOutcome::kComplete);
-  EXPECT_EQ(LogLines(f.log), (Lines{Stamp(), "Transfer complete.", "  "}));
+  EXPECT_EQ(LogLines(f.log), TransferRecord("Transfer complete."));
   EXPECT_TRUE(ReadFile(target) == content);
   EXPECT_FALSE(std::filesystem::exists(server.home() + "\\sub\\.inventor.xml.part"));
   const std::vector<std::string> commands = server.Commands();
@@ -283,8 +277,7 @@ TEST(WinInetTransfer, PublishByRename) {
   g.job.Options.connection.publish = PublishMode::kRename;
   WriteFile(g.data / "inventor.xml", content);
   EXPECT_EQ(g.Run(), TransferOutcome::kRenameRefused);
-  EXPECT_EQ(LogLines(g.log),
-            (Lines{Stamp(), "The server refused to rename the uploaded file into place", "  "}));
+  EXPECT_EQ(LogLines(g.log), TransferRecord("The server refused to rename the uploaded file into place"));
   EXPECT_EQ(ReadFile(refusing.home() + "\\inventor.xml"), "the previous export");
 }
 
