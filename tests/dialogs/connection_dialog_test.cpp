@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 
 #include "core/settings/connection_settings.h"
-#include "core/upload/ftp_transfer.h"
+#include "core/transfer/transfer.h"
 #include "support/data_folder.h"
 #include "support/ftp_server.h"
 #include "support/temp_dir.h"

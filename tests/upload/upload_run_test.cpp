@@ -24,7 +24,7 @@
 
 #include "core/common/utf.h"
 #include "core/platform/file_lock.h"
-#include "core/upload/ftp_transfer.h"
+#include "core/transfer/transfer.h"
 #include "core/upload/pass_lock.h"
 #include "core/upload/pass_state.h"
 #include "support/data_folder.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/settings/connection_settings.h"
-#include "core/upload/connection_test.h"
-#include "core/upload/ftp_transfer.h"
+#include "core/transfer/connection_test.h"
+#include "core/transfer/transfer.h"
 #include "support/binary_content.h"
 #include "support/log_lines.h"
 #include "support/temp_dir.h"

@@ -15,7 +15,7 @@
 #include "core/platform/file_lock.h"
 #include "core/platform/file_replacement.h"
 #include "core/settings/connection_settings.h"
-#include "core/upload/ftp_transfer.h"
+#include "core/transfer/transfer.h"
 #include "core/upload/pass_lock.h"
 #include "core/upload/pass_state.h"
 

@@ -8,7 +8,7 @@
 
 #include "core/common/utf.h"
 #include "core/log/session_log.h"
-#include "core/upload/ftp_transfer.h"
+#include "core/transfer/transfer.h"
 
 // One worker thread runs the transfers, one at a time. A pass that hands over
 // a transfer while another one runs does not wait and does not start a second

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/app/paths.h"
+#include "core/transfer/transfer_options.h"
 #include "core/upload/pass_state.h"
-#include "core/upload/transfer_options.h"
 
 namespace ravelin {
 

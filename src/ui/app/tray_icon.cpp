@@ -5,10 +5,10 @@
 #include <QMenu>
 #include <QPainter>
 
+#include "artwork/tray_badge.h"
 #include "ui/app/command_ids.h"
 #include "ui/app/main_window.h"
 #include "ui/resources/image_resources.h"
-#include "ui/resources/tray_badge.h"
 
 namespace ravelin {
 namespace {

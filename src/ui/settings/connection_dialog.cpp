@@ -8,7 +8,7 @@
 
 #include "core/app/paths.h"
 #include "core/settings/settings_block.h"
-#include "core/upload/ftp_transfer.h"
+#include "core/transfer/transfer.h"
 #include "ui/settings/dialog_controls.h"
 
 namespace ravelin {

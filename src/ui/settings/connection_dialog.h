@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "core/settings/connection_settings.h"
-#include "core/upload/connection_test.h"
+#include "core/transfer/connection_test.h"
 
 class QCheckBox;
 class QComboBox;

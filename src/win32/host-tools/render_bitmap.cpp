@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/resources/tray_badge.h"
+#include "artwork/tray_badge.h"
 
 namespace {
 

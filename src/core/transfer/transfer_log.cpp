@@ -1,4 +1,4 @@
-#include "core/upload/transfer_log.h"
+#include "core/transfer/transfer_log.h"
 
 #include <cstdint>
 #include <string>

@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "core/platform/file.h"
-#include "core/upload/ftp_outcome.h"
-#include "core/upload/ftp_session.h"
-#include "core/upload/ftp_transfer.h"
+#include "core/transfer/curl_outcome.h"
+#include "core/transfer/curl_session.h"
+#include "core/transfer/transfer.h"
 
 namespace ravelin {
 
@@ -26,7 +26,7 @@ std::optional<Verdict> CheckJob(const TransferJob& job);
 // closed) or with a directory that must not be sent the exchange stops after
 // the login and the directory change: no STOR is sent, so the remote file is
 // never replaced by an empty or partial one.
-FtpRequest MakeRequest(const TransferJob& job, const platform::File* file, bool directory_withheld);
+TransferRequest MakeRequest(const TransferJob& job, const platform::File* file, bool directory_withheld);
 
 Verdict PreparationFailure(Preparation preparation);
 

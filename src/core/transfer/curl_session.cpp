@@ -1,4 +1,4 @@
-#include "core/upload/ftp_session.h"
+#include "core/transfer/curl_session.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/common/sha256.h"
-#include "core/upload/ftp_transfer.h"
+#include "core/transfer/transfer.h"
 
 // The exchange, in protocol terms: one control connection to the server (port
 // 21 unless FtpServer says "host:port"), USER/PASS with the stored texts,
@@ -108,7 +108,7 @@ bool SftpFolderPath(CURL* easy, std::string directory, std::string& path) {
 // For FTP the path is the escaped file name (the directory is changed with
 // CWD); for SFTP it is the folder and the file name. Without a name the path
 // is the folder. A host text that is no host name is refused.
-bool SetUrl(CURL* easy, CURLU* url, const FtpRequest& request, const std::string* file_name) {
+bool SetUrl(CURL* easy, CURLU* url, const TransferRequest& request, const std::string* file_name) {
   const Protocol protocol = request.options.connection.protocol;
   const char* scheme = Scheme(protocol);
   const std::string& server = request.server;
@@ -148,7 +148,7 @@ bool Append(curl_slist*& list, const std::string& line) {
   return true;
 }
 
-void SetLogin(CURL* easy, const FtpRequest& request) {
+void SetLogin(CURL* easy, const TransferRequest& request) {
   // Set explicitly, even when empty, so libcurl sends the stored texts and
   // never falls back to an anonymous login.
   curl_easy_setopt(easy, CURLOPT_USERNAME, request.user.c_str());
@@ -223,21 +223,21 @@ bool ActiveTlsUnsupported(const ConnectionSettings& connection) {
          curl_version_info(CURLVERSION_NOW)->version_num < 0x075900;
 }
 
-FtpSession::FtpSession(const TransferTimeouts& timeouts, TransferAbort* abort)
+CurlSession::CurlSession(const TransferTimeouts& timeouts, TransferAbort* abort)
     : timeouts_(timeouts), abort_(abort) {
   EnsureCurlReady();
   easy_ = curl_easy_init();
   url_ = curl_url();
 }
 
-FtpSession::~FtpSession() {
+CurlSession::~CurlSession() {
   if (easy_ != nullptr) curl_easy_cleanup(easy_);
   if (url_ != nullptr) curl_url_cleanup(url_);
   curl_slist_free_all(quote_);
   curl_slist_free_all(postquote_);
 }
 
-Preparation FtpSession::Prepare(const FtpRequest& request) {
+Preparation CurlSession::Prepare(const TransferRequest& request) {
   if (!ready()) return Preparation::kNoSession;
   const ConnectionSettings& connection = request.options.connection;
   protocol_ = connection.protocol;
@@ -273,7 +273,7 @@ Preparation FtpSession::Prepare(const FtpRequest& request) {
   return Preparation::kReady;
 }
 
-bool FtpSession::SetSftpPaths(const FtpRequest& request, bool store) {
+bool CurlSession::SetSftpPaths(const TransferRequest& request, bool store) {
   // The folder is part of the file's path. Without a file to store, its
   // existence is asked (statvfs): nothing is listed or written.
   if (store || request.directory.empty()) return true;
@@ -281,7 +281,7 @@ bool FtpSession::SetSftpPaths(const FtpRequest& request, bool store) {
          curl_easy_setopt(easy_, CURLOPT_QUOTE, quote_) == CURLE_OK;
 }
 
-bool FtpSession::SetRename(const FtpRequest& request) {
+bool CurlSession::SetRename(const TransferRequest& request) {
   const std::string temporary = TemporaryRemoteName(request.remote_name);
   if (protocol_ == Protocol::kSftp) {
     // An SFTP rename never replaces a file (OpenSSH refuses), so the old file
@@ -296,7 +296,7 @@ bool FtpSession::SetRename(const FtpRequest& request) {
   return curl_easy_setopt(easy_, CURLOPT_POSTQUOTE, postquote_) == CURLE_OK;
 }
 
-void FtpSession::SetSecurity(const FtpRequest& request) {
+void CurlSession::SetSecurity(const TransferRequest& request) {
   const ConnectionSettings& c = request.options.connection;
   switch (c.protocol) {
     case Protocol::kFtp:
@@ -327,20 +327,20 @@ void FtpSession::SetSecurity(const FtpRequest& request) {
   }
 }
 
-int FtpSession::OnHostKey(void* context, int, const char* key, std::size_t length) {
-  auto& self = *static_cast<FtpSession*>(context);
+int CurlSession::OnHostKey(void* context, int, const char* key, std::size_t length) {
+  auto& self = *static_cast<CurlSession*>(context);
   const Sha256::Digest digest = Sha256::Of(std::string_view(key, length));
   self.first_use_host_key_ = Base64(digest.data(), digest.size(), /*pad=*/false);
   return CURLKHMATCH_OK;
 }
 
-Step FtpSession::SftpStep() const {
+Step CurlSession::SftpStep() const {
   if (!logged_in_) return Step::kConnect;
   if (!file_opened_ && has_directory_) return Step::kDirectory;
   return Step::kStore;
 }
 
-void FtpSession::SetCallbacks() {
+void CurlSession::SetCallbacks() {
   curl_easy_setopt(easy_, CURLOPT_VERBOSE, 1L);  // feeds OnDebug; nothing is printed
   curl_easy_setopt(easy_, CURLOPT_DEBUGFUNCTION, OnDebug);
   curl_easy_setopt(easy_, CURLOPT_DEBUGDATA, this);
@@ -357,8 +357,8 @@ void FtpSession::SetCallbacks() {
   curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, this);
 }
 
-int FtpSession::OnDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* context) {
-  auto& self = *static_cast<FtpSession*>(context);
+int CurlSession::OnDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* context) {
+  auto& self = *static_cast<CurlSession*>(context);
   const std::string_view text(data, size);
   if (type == CURLINFO_HEADER_OUT) {
     const bool quit_was_sent = self.follower_.quit_sent();
@@ -375,8 +375,8 @@ int FtpSession::OnDebug(CURL*, curl_infotype type, char* data, std::size_t size,
   return 0;
 }
 
-std::size_t FtpSession::OnRead(char* buffer, std::size_t size, std::size_t count, void* context) {
-  auto& self = *static_cast<FtpSession*>(context);
+std::size_t CurlSession::OnRead(char* buffer, std::size_t size, std::size_t count, void* context) {
+  auto& self = *static_cast<CurlSession*>(context);
   if (self.protocol_ == Protocol::kSftp && !self.file_opened_) {
     // The remote file is open: from here the data moves on the one SSH
     // connection, which the stall rule watches.
@@ -405,22 +405,22 @@ std::size_t FtpSession::OnRead(char* buffer, std::size_t size, std::size_t count
   return 0;
 }
 
-curl_socket_t FtpSession::OnOpenSocket(void* context, curlsocktype, curl_sockaddr* address) {
-  const int fd =
-      static_cast<FtpSession*>(context)->sockets_.Open(address->family, address->socktype, address->protocol);
+curl_socket_t CurlSession::OnOpenSocket(void* context, curlsocktype, curl_sockaddr* address) {
+  const int fd = static_cast<CurlSession*>(context)->sockets_.Open(address->family, address->socktype,
+                                                                   address->protocol);
   return fd >= 0 ? fd : CURL_SOCKET_BAD;
 }
 
-int FtpSession::OnCloseSocket(void* context, curl_socket_t socket) {
-  return static_cast<FtpSession*>(context)->sockets_.Close(socket);
+int CurlSession::OnCloseSocket(void* context, curl_socket_t socket) {
+  return static_cast<CurlSession*>(context)->sockets_.Close(socket);
 }
 
 // Called for each socket libcurl connects (CURLSOCKTYPE_IPCXN: the control
 // connection; in passive mode also the data connection, which then needs the
 // same watch as an accepted one) and for the accepted active-mode data
 // connection (CURLSOCKTYPE_ACCEPT).
-int FtpSession::OnSocketOptions(void* context, curl_socket_t socket, curlsocktype purpose) {
-  auto& self = *static_cast<FtpSession*>(context);
+int CurlSession::OnSocketOptions(void* context, curl_socket_t socket, curlsocktype purpose) {
+  auto& self = *static_cast<CurlSession*>(context);
   if (purpose == CURLSOCKTYPE_IPCXN) {
     if (self.control_fd_ < 0) {
       self.control_fd_ = socket;
@@ -445,8 +445,8 @@ int FtpSession::OnSocketOptions(void* context, curl_socket_t socket, curlsocktyp
   return CURL_SOCKOPT_OK;
 }
 
-int FtpSession::OnProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  auto& self = *static_cast<FtpSession*>(context);
+int CurlSession::OnProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto& self = *static_cast<CurlSession*>(context);
   const auto now = Clock::now();
   self.CheckDeadlines(now);
   if (self.stop() != StopReason::kNone) return 1;
@@ -455,25 +455,25 @@ int FtpSession::OnProgress(void* context, curl_off_t, curl_off_t, curl_off_t, cu
   return self.follower_.quit_sent() && now >= self.quit_end_ ? 1 : 0;
 }
 
-void FtpSession::OnAbort(void* context) {
-  auto& self = *static_cast<FtpSession*>(context);
+void CurlSession::OnAbort(void* context) {
+  auto& self = *static_cast<CurlSession*>(context);
   self.StopFor(StopReason::kAborted);
   self.sockets_.ShutDownAll();  // ends a wait inside libcurl at once
   curl_multi_wakeup(self.multi_);
 }
 
-void FtpSession::StopFor(StopReason reason) {
+void CurlSession::StopFor(StopReason reason) {
   StopReason none = StopReason::kNone;
   stop_.compare_exchange_strong(none, reason, std::memory_order_acq_rel);
 }
 
-void FtpSession::CheckDeadlines(Clock::time_point now) {
+void CurlSession::CheckDeadlines(Clock::time_point now) {
   if (abort_ != nullptr && abort_->requested()) StopFor(StopReason::kAborted);
   if (!data_opened_ && now >= exchange_end_) StopFor(StopReason::kTimedOut);
   if (final_end_ != Clock::time_point() && now >= final_end_) StopFor(StopReason::kTimedOut);
 }
 
-void FtpSession::WatchData(Clock::time_point now) {
+void CurlSession::WatchData(Clock::time_point now) {
   if (data_fd_ < 0) return;
   curl_off_t sent = 0;
   curl_easy_getinfo(easy_, CURLINFO_SIZE_UPLOAD_T, &sent);
@@ -492,14 +492,14 @@ void FtpSession::WatchData(Clock::time_point now) {
   }
 }
 
-int FtpSession::NextWaitMs(Clock::time_point now) const {
+int CurlSession::NextWaitMs(Clock::time_point now) const {
   if (data_fd_ >= 0) return static_cast<int>((draining_ ? kDrainWatchPeriod : kDataWatchPeriod).count());
   auto wait = std::chrono::milliseconds(1000);
   if (!data_opened_) wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(exchange_end_ - now));
   return static_cast<int>(std::max<std::int64_t>(wait.count(), 1));
 }
 
-ExchangeResult FtpSession::Run() {
+ExchangeResult CurlSession::Run() {
   exchange_end_ = Clock::now() + timeouts_.exchange;
   multi_ = curl_multi_init();
   if (multi_ == nullptr || curl_multi_add_handle(multi_, easy_) != CURLM_OK) {

@@ -1,4 +1,4 @@
-#include "core/upload/transfer_sockets.h"
+#include "core/transfer/transfer_sockets.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -9,17 +9,17 @@
 #include <curl/curl.h>
 
 #include "core/platform/file.h"
-#include "core/upload/ftp_exchange.h"
-#include "core/upload/ftp_outcome.h"
-#include "core/upload/transfer_options.h"
-#include "core/upload/transfer_sockets.h"
+#include "core/transfer/curl_outcome.h"
+#include "core/transfer/exchange_follower.h"
+#include "core/transfer/transfer_options.h"
+#include "core/transfer/transfer_sockets.h"
 
 namespace ravelin {
 
 class TransferAbort;
 
 // What to send where, in the texts the protocol uses (UTF-8).
-struct FtpRequest {
+struct TransferRequest {
   std::string server;  // "host", "host:port", "[IPv6]" or "[IPv6]:port"
   std::string user;
   std::string password;
@@ -42,16 +42,16 @@ enum class Preparation {
   kBadServer,  // the server text is no host name or port
 };
 
-class FtpSession {
+class CurlSession {
  public:
-  FtpSession(const TransferTimeouts& timeouts, TransferAbort* abort);
-  ~FtpSession();
-  FtpSession(const FtpSession&) = delete;
-  FtpSession& operator=(const FtpSession&) = delete;
+  CurlSession(const TransferTimeouts& timeouts, TransferAbort* abort);
+  ~CurlSession();
+  CurlSession(const CurlSession&) = delete;
+  CurlSession& operator=(const CurlSession&) = delete;
 
   // False when no libcurl handle could be made.
   bool ready() const { return easy_ != nullptr && url_ != nullptr; }
-  Preparation Prepare(const FtpRequest& request);
+  Preparation Prepare(const TransferRequest& request);
   // Runs the prepared exchange to its end: the server's last word, a timeout,
   // or a requested abort.
   ExchangeResult Run();
@@ -74,9 +74,9 @@ class FtpSession {
   static void OnAbort(void* context);
   static int OnHostKey(void* context, int type, const char* key, std::size_t length);
 
-  void SetSecurity(const FtpRequest& request);
-  bool SetSftpPaths(const FtpRequest& request, bool store);
-  bool SetRename(const FtpRequest& request);
+  void SetSecurity(const TransferRequest& request);
+  bool SetSftpPaths(const TransferRequest& request, bool store);
+  bool SetRename(const TransferRequest& request);
   // SFTP: the step under way, which the control connection does not show.
   Step SftpStep() const;
 

@@ -1,4 +1,4 @@
-#include "core/upload/ftp_outcome.h"
+#include "core/transfer/curl_outcome.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "core/upload/ftp_exchange.h"
+#include "core/transfer/exchange_follower.h"
 
 namespace ravelin {
 

@@ -1,11 +1,11 @@
-#include "core/upload/connection_test.h"
+#include "core/transfer/connection_test.h"
 
 #include <curl/curl.h>
 
-#include "core/upload/connection_check_words.h"
-#include "core/upload/ftp_outcome.h"
-#include "core/upload/ftp_session.h"
-#include "core/upload/transfer_steps.h"
+#include "core/transfer/connection_check_words.h"
+#include "core/transfer/curl_outcome.h"
+#include "core/transfer/curl_session.h"
+#include "core/transfer/transfer_steps.h"
 
 namespace ravelin {
 
@@ -42,7 +42,7 @@ ConnectionCheck TestConnection(TransferJob job, const TransferTimeouts& timeouts
   const ConnectionSettings& connection = job.Options.connection;
   job.Options.data_folder.clear();  // the test writes nothing
   ConnectionCheck check;
-  FtpSession session(timeouts, abort);
+  CurlSession session(timeouts, abort);
   const auto fail = [&](const Verdict& verdict) {
     check.text = ConnectionCheckFailure(verdict, Problem(verdict.number), job.RemoteDirectory);
     return check;
@@ -51,7 +51,7 @@ ConnectionCheck TestConnection(TransferJob job, const TransferTimeouts& timeouts
   if (const auto refusal = CheckJob(job)) return fail(*refusal);
   if (HasLineBreak(job.RemoteDirectory)) return fail({TransferOutcome::kDirectoryFailed, 501});
   // No file: log in, change directory, nothing else.
-  const FtpRequest request = MakeRequest(job, nullptr, false);
+  const TransferRequest request = MakeRequest(job, nullptr, false);
   if (const Preparation p = session.Prepare(request); p != Preparation::kReady)
     return fail(PreparationFailure(p));
   const ExchangeResult result = session.Run();

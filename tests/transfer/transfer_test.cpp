@@ -1,5 +1,5 @@
 // The FTP transfer against a real FTP server on 127.0.0.1.
-#include "core/upload/ftp_transfer.h"
+#include "core/transfer/transfer.h"
 
 #include <sys/stat.h>
 
@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-#include "upload/transfer_fixture.h"
+#include "transfer/transfer_fixture.h"
 
 namespace ravelin {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/upload/ftp_transfer.h"
+#include "core/transfer/transfer.h"
 #include "support/binary_content.h"
 #include "support/ftp_server.h"
 #include "support/log_lines.h"

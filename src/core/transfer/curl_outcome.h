@@ -3,9 +3,9 @@
 // error number that goes with it, and its record in the session log.
 #include <string_view>
 
-#include "core/upload/ftp_exchange.h"
-#include "core/upload/ftp_transfer.h"
-#include "core/upload/transfer_log.h"
+#include "core/transfer/exchange_follower.h"
+#include "core/transfer/transfer.h"
+#include "core/transfer/transfer_log.h"
 
 namespace ravelin {
 

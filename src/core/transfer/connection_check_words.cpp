@@ -1,4 +1,4 @@
-#include "core/upload/connection_check_words.h"
+#include "core/transfer/connection_check_words.h"
 
 #include "core/common/utf.h"
 

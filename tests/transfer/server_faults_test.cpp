@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/upload/ftp_transfer.h"
+#include "core/transfer/transfer.h"
 #include "support/loopback_address.h"
-#include "upload/transfer_fixture.h"
+#include "transfer/transfer_fixture.h"
 
 namespace ravelin {
 namespace {

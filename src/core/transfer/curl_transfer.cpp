@@ -1,4 +1,4 @@
-#include "core/upload/ftp_transfer.h"
+#include "core/transfer/transfer.h"
 
 #include <optional>
 
@@ -7,10 +7,10 @@
 #include "core/common/utf.h"
 #include "core/log/session_log.h"
 #include "core/platform/file.h"
-#include "core/upload/ftp_outcome.h"
-#include "core/upload/ftp_session.h"
-#include "core/upload/transfer_steps.h"
-#include "core/upload/upload_record.h"
+#include "core/transfer/curl_outcome.h"
+#include "core/transfer/curl_session.h"
+#include "core/transfer/transfer_steps.h"
+#include "core/transfer/upload_record.h"
 
 namespace ravelin {
 
@@ -29,8 +29,8 @@ std::optional<Verdict> CheckJob(const TransferJob& job) {
   return std::nullopt;
 }
 
-FtpRequest MakeRequest(const TransferJob& job, const platform::File* file, bool directory_withheld) {
-  FtpRequest request;
+TransferRequest MakeRequest(const TransferJob& job, const platform::File* file, bool directory_withheld) {
+  TransferRequest request;
   request.server = Utf16ToUtf8(job.FtpServer);
   request.user = Utf16ToUtf8(job.FtpUserName);
   request.password = Utf16ToUtf8(job.FtpPassword);
@@ -51,7 +51,7 @@ namespace {
 
 // Trust on first use: the fingerprint of the first SFTP server that accepted
 // the login goes into ravelin.conf; from then on another key is refused.
-void RecordHostKey(const TransferJob& job, const FtpSession& session, SessionLog& log) {
+void RecordHostKey(const TransferJob& job, const CurlSession& session, SessionLog& log) {
   const std::string& fingerprint = session.first_use_host_key();
   if (fingerprint.empty() || !session.logged_in() || job.Options.data_folder.empty()) return;
   if (RecordSshHostKey(JoinPath(job.Options.data_folder, kConnectionFileName), fingerprint)) {
@@ -69,13 +69,13 @@ TransferOutcome FtpTransfer(const TransferJob& job, SessionLog& log, const Trans
     LogVerdict(log, verdict, job.RemoteDirectory);
     return verdict.outcome;
   };
-  FtpSession session(timeouts, abort);
+  CurlSession session(timeouts, abort);
   if (!session.ready()) return finish(PreparationFailure(Preparation::kNoSession));
   if (const auto refusal = CheckJob(job)) return finish(*refusal);
 
   const platform::File file = OpenExportFile(job);
   const bool directory_withheld = HasLineBreak(job.RemoteDirectory);
-  const FtpRequest request = MakeRequest(job, &file, directory_withheld);
+  const TransferRequest request = MakeRequest(job, &file, directory_withheld);
   const bool store = request.local_file != nullptr;
 
   // skip_unchanged: the same bytes as the last upload to the same place are

@@ -4,7 +4,7 @@
 // upload), told in words.
 #include <string>
 
-#include "core/upload/ftp_transfer.h"
+#include "core/transfer/transfer.h"
 
 namespace ravelin {
 

@@ -53,11 +53,11 @@
 #include "core/platform/process.h"
 #include "core/platform/temporary_names.h"
 #include "core/settings/connection_settings.h"
-#include "core/upload/connection_check_words.h"
-#include "core/upload/connection_test.h"
-#include "core/upload/ftp_transfer.h"
-#include "core/upload/transfer_log.h"
-#include "core/upload/upload_record.h"
+#include "core/transfer/connection_check_words.h"
+#include "core/transfer/connection_test.h"
+#include "core/transfer/transfer.h"
+#include "core/transfer/transfer_log.h"
+#include "core/transfer/upload_record.h"
 
 namespace ravelin {
 

@@ -13,16 +13,16 @@
 #include <curl/curl.h>
 
 #include "core/settings/connection_settings.h"
-#include "core/upload/connection_test.h"
-#include "core/upload/ftp_transfer.h"
-#include "core/upload/upload_record.h"
+#include "core/transfer/connection_test.h"
+#include "core/transfer/transfer.h"
+#include "core/transfer/upload_record.h"
 #include "core/upload/upload_run.h"
 #include "support/child_process.h"
 #include "support/data_folder.h"
 #include "support/record_builder.h"
 #include "support/sftp_server.h"
 #include "support/tls_ftp_server.h"
-#include "upload/transfer_fixture.h"
+#include "transfer/transfer_fixture.h"
 
 namespace ravelin {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "core/app/paths.h"
 #include "core/settings/settings_block.h"
-#include "core/upload/transfer_options.h"
+#include "core/transfer/transfer_options.h"
 
 namespace ravelin {
 

@@ -5,7 +5,7 @@
 
 #include "core/common/utf.h"
 #include "core/settings/connection_settings.h"
-#include "core/upload/ftp_transfer.h"
+#include "core/transfer/transfer.h"
 
 namespace ravelin {
 

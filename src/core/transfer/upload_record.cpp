@@ -1,4 +1,4 @@
-#include "core/upload/upload_record.h"
+#include "core/transfer/upload_record.h"
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/upload/transfer_log.h"
+#include "core/transfer/transfer_log.h"
 
 namespace ravelin {
 

@@ -3,7 +3,7 @@
 // the transfer: its outcome, the error number that goes with it, its lines.
 #include <string_view>
 
-#include "core/upload/ftp_transfer.h"
+#include "core/transfer/transfer.h"
 
 namespace ravelin {
 
