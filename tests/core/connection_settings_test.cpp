@@ -19,6 +19,7 @@ using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
 using Status = ConnectionLoad::Status;
+using namespace std::string_view_literals;
 
 constexpr char kPin[] = "sha256//YhKJKSzoTt2b5FP18fvpHo7fJYqQCjAa3HWY3tvRMwE=";
 constexpr char kFingerprint[] = "nThbg6kXUpJWGl7E1IGOCspRomTxdCARLviKw6E5SY8";
@@ -63,14 +64,12 @@ TEST(ConnectionSettings, DefaultsFollowTheProtocol) {
             DataConnection::kActive);
 }
 
-TEST(ConnectionSettings, ReadsEveryKeyAroundCommentsBlanksAndUnknownKeys) {
-  const std::string text = std::string("# shop settings\r\n") +
+TEST(ConnectionSettings, ReadsEveryKeyAroundCommentsAndBlanks) {
+  const std::string text = std::string("\xEF\xBB\xBF# shop settings \xC3\xA9t\xC3\xA9\r\n") +  // a BOM first
                            "\n"
                            "   # indented comment = not a key\n"
-                           "protocol = sftp\n"
                            "  data_connection=passive  \n"
                            "publish\t=\trename\n"
-                           "future_key = whatever: it is kept\n"
                            "skip_unchanged = yes\r\n"
                            "tls_verify = no\n"
                            "tls_pinned_key = " +
@@ -79,10 +78,14 @@ TEST(ConnectionSettings, ReadsEveryKeyAroundCommentsBlanksAndUnknownKeys) {
                            "ssh_host_key_sha256 = SHA256:" +
                            kFingerprint +
                            "\n"
-                           "protocol = ftps-implicit";  // the last line of a key counts; no final line break
+                           "max_drop = 20\n"
+                           "protocol = ftps-implicit";  // no final line break
   const ConnectionLoad load = ParseText(text);
-  ASSERT_TRUE(load.ok()) << load.line;
+  ASSERT_TRUE(load.ok()) << Utf16ToUtf8(ConnectionLoadMessage(load));
   const ConnectionSettings& s = load.settings;
+  EXPECT_EQ(s.max_drop, 20);
+  EXPECT_EQ(ParseText("").settings.max_drop, 50);
+  EXPECT_EQ(ParseText("\xEF\xBB\xBFprotocol = ftps").settings.protocol, Protocol::kFtps);
   EXPECT_EQ(s.protocol, Protocol::kFtpsImplicit);
   EXPECT_EQ(s.data_connection, DataConnection::kPassive);
   EXPECT_EQ(s.publish, PublishMode::kRename);
@@ -93,9 +96,9 @@ TEST(ConnectionSettings, ReadsEveryKeyAroundCommentsBlanksAndUnknownKeys) {
   EXPECT_EQ(ParseText("tls_pinned_key =\nssh_host_key_sha256=").settings, ConnectionSettings{});
 }
 
-TEST(ConnectionSettings, RefusesValuesThatAreNotAllowedNamingKeyAndValue) {
+TEST(ConnectionSettings, RefusesEveryLineItCannotUseSayingWhere) {
   struct Case {
-    const char* text;
+    std::string_view text;
     Status status;
     int line;
     const char* message;
@@ -112,10 +115,36 @@ TEST(ConnectionSettings, RefusesValuesThatAreNotAllowedNamingKeyAndValue) {
        "Unable to use ravelin.conf: tls_pinned_key = sha256//abc= is not allowed"},
       {"ssh_host_key_sha256 = MD5:aa:bb", Status::kBadValue, 1,
        "Unable to use ravelin.conf: ssh_host_key_sha256 = MD5:aa:bb is not allowed"},
-      // A key with capitals is a mistyped key, never an unknown one.
-      {"Protocol = sftp", Status::kBadValue, 1, "Unable to use ravelin.conf: Protocol = sftp is not allowed"},
+      {"max_drop = 101", Status::kBadValue, 1, "Unable to use ravelin.conf: max_drop = 101 is not allowed"},
+      {"max_drop = -5", Status::kBadValue, 1, "Unable to use ravelin.conf: max_drop = -5 is not allowed"},
+      {"max_drop = 5%", Status::kBadValue, 1, "Unable to use ravelin.conf: max_drop = 5% is not allowed"},
+      // Every line that is not understood fails: skipped, it would leave the
+      // default (plain FTP) in force without a word.
+      {"Protocol = sftp", Status::kUnknownKey, 1,
+       "Unable to use ravelin.conf: line 1 gives the unknown key Protocol"},
+      {"# c\nprotocl = sftp", Status::kUnknownKey, 2,
+       "Unable to use ravelin.conf: line 2 gives the unknown key protocl"},
+      // A byte-order mark anywhere but at the start is no blank.
+      {"\n\xEF\xBB\xBFprotocol = ftps", Status::kUnknownKey, 2,
+       "Unable to use ravelin.conf: line 2 gives the unknown key \xEF\xBB\xBFprotocol"},
+      {"protocol = sftp\nprotocol = ftp", Status::kRepeatedKey, 2,
+       "Unable to use ravelin.conf: line 2 gives protocol a second time"},
       {"\nprotocol sftp", Status::kBadLine, 2, "Unable to use ravelin.conf: line 2 is not key = value"},
       {"= sftp", Status::kBadLine, 1, "Unable to use ravelin.conf: line 1 is not key = value"},
+      {"protocol = ftps\nskip_unchanged = y\0"
+       "es"sv,
+       Status::kBadCharacter, 2,
+       "Unable to use ravelin.conf: line 2, column 19 holds the control character 0x00"},
+      {"# comment \x1b[31m\nprotocol = ftps", Status::kBadCharacter, 1,
+       "Unable to use ravelin.conf: line 1, column 11 holds the control character 0x1B"},
+      {"protocol = ftps\rprotocol = ftp", Status::kBadCharacter, 1,
+       "Unable to use ravelin.conf: line 1, column 16 holds the control character 0x0D"},
+      {"# \xC3\xA9\xC2\x85", Status::kBadCharacter, 1,
+       "Unable to use ravelin.conf: line 1, column 4 holds the control character 0x85"},
+      {"# caf\xE9", Status::kBadCharacter, 1,
+       "Unable to use ravelin.conf: line 1, column 6 holds the byte 0xE9, which is not UTF-8 text"},
+      {"# \xC0\xAF overlong", Status::kBadCharacter, 1,
+       "Unable to use ravelin.conf: line 1, column 3 holds the byte 0xC0, which is not UTF-8 text"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -138,7 +167,7 @@ TEST(ConnectionSettings, MessageForAHugeValueStaysOneLogLine) {
   EXPECT_TRUE(message.ends_with(u"... is not allowed"));
 }
 
-TEST(ConnectionSettings, RewriteKeepsCommentsAndUnknownKeysAndReplacesValuesInPlace) {
+TEST(ConnectionSettings, RewriteKeepsEveryOtherLineAndReplacesValuesInPlace) {
   TempDir dir;
   const std::string path = dir / kConnectionFileName;
   WriteFile(path,
@@ -174,20 +203,25 @@ TEST(ConnectionSettings, RewriteKeepsCommentsAndUnknownKeysAndReplacesValuesInPl
             "tls_pinned_key = " +
                 std::string(kPin) +
                 "\n"
-                "ssh_host_key_sha256 = \n");
+                "ssh_host_key_sha256 = \n"
+                "max_drop = 50\n");
 #if !defined(_WIN32)  // POSIX file modes
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 #endif
 
-  // The kept malformed line still fails a pass; without it the values read back.
+  // The kept lines that are not understood still fail a pass; without them
+  // the values read back.
   ConnectionFile file(ReadFile(path));
-  EXPECT_EQ(file.Parse().status, Status::kBadLine);
+  EXPECT_EQ(file.Parse().status, Status::kUnknownKey);
   file.Set("later_version_key", "8");
   EXPECT_EQ(file.Get("later_version_key"), "8");
   EXPECT_EQ(file.Get("no_such_key"), std::nullopt);
   std::string text = ReadFile(path);
+  text.erase(text.find("later_version_key = 7\n"), 22);
+  WriteFile(path, text);
+  EXPECT_EQ(LoadConnectionSettings(path).status, Status::kBadLine);
   text.erase(text.find("not a setting line\n"), 19);
   WriteFile(path, text);
   const ConnectionLoad back = LoadConnectionSettings(path);
@@ -206,12 +240,22 @@ TEST(ConnectionSettings, NewFileAndHostKeyRecord) {
   EXPECT_TRUE(first.starts_with("# ")) << first;
   EXPECT_NE(first.find("\nprotocol = sftp\n"), std::string::npos);
 
-  ASSERT_TRUE(RecordSshHostKey(path, kFingerprint));
+  ASSERT_EQ(RecordSshHostKey(path, kFingerprint), HostKeyRecord::kRecorded);
   std::string expected = first;
   expected.replace(expected.find("ssh_host_key_sha256 = \n"), 23,
                    std::string("ssh_host_key_sha256 = ") + kFingerprint + "\n");
   EXPECT_EQ(ReadFile(path), expected);
   EXPECT_EQ(LoadConnectionSettings(path).settings.ssh_host_key_sha256, kFingerprint);
+
+  // Trust on first use: a key recorded meanwhile stands; another one is
+  // refused and leaves the file as it is.
+  const std::string other = "AAAAg6kXUpJWGl7E1IGOCspRomTxdCARLviKw6E5SY8";
+  EXPECT_EQ(RecordSshHostKey(path, kFingerprint), HostKeyRecord::kSame);
+  EXPECT_EQ(RecordSshHostKey(path, other), HostKeyRecord::kOther);
+  ForgetSshHostKey(path, other);  // not the recorded one: nothing happens
+  EXPECT_EQ(ReadFile(path), expected);
+  ForgetSshHostKey(path, kFingerprint);
+  EXPECT_EQ(ReadFile(path), first);
 }
 
 TEST(ConnectionSettings, AFileThatCannotBeReadFailsAndIsNeverReplaced) {
@@ -219,16 +263,41 @@ TEST(ConnectionSettings, AFileThatCannotBeReadFailsAndIsNeverReplaced) {
   const std::string path = dir / kConnectionFileName;
   std::filesystem::create_directory(path);  // unreadable as a file, even for root
   const ConnectionLoad load = LoadConnectionSettings(path);
-  EXPECT_EQ(load.status, Status::kUnreadable);
-  EXPECT_EQ(Utf16ToUtf8(ConnectionLoadMessage(load)), "Unable to read ravelin.conf");
+  EXPECT_EQ(load.status, Status::kNotRegular);
+  EXPECT_EQ(Utf16ToUtf8(ConnectionLoadMessage(load)),
+            "Unable to use ravelin.conf: it is a link or not a regular file");
   EXPECT_FALSE(SaveConnectionSettings(path, ConnectionSettings{}));
-  EXPECT_FALSE(RecordSshHostKey(path, kFingerprint));
+  EXPECT_EQ(RecordSshHostKey(path, kFingerprint), HostKeyRecord::kNotRecorded);
   EXPECT_TRUE(std::filesystem::is_directory(path));
 
   std::filesystem::remove(path);
   WriteFile(path, std::string(100 * 1024, '#'));  // far larger than any settings file
   EXPECT_EQ(LoadConnectionSettings(path).status, Status::kUnreadable);
 }
+
+#if !defined(_WIN32)  // symbolic links and FIFOs, made by the test
+// A link is never followed, to read the settings or to write them: written
+// through, it would replace what it points to; read through, it could be
+// anything.
+TEST(ConnectionSettings, ALinkOrAFifoIsRefusedAndLeftAsItIs) {
+  TempDir dir;
+  const std::string path = dir / kConnectionFileName;
+  const std::string target = dir / "elsewhere.conf";
+  WriteFile(target, "protocol = sftp\n");
+  std::filesystem::create_symlink(target, path);
+  EXPECT_EQ(LoadConnectionSettings(path).status, Status::kNotRegular);
+  EXPECT_FALSE(SaveConnectionSettings(path, ConnectionSettings{}));
+  EXPECT_EQ(RecordSshHostKey(path, kFingerprint), HostKeyRecord::kNotRecorded);
+  EXPECT_TRUE(std::filesystem::is_symlink(path));
+  EXPECT_EQ(ReadFile(target), "protocol = sftp\n");
+
+  std::filesystem::remove(path);
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  EXPECT_EQ(LoadConnectionSettings(path).status, Status::kNotRegular);  // returns at once, no writer needed
+  EXPECT_FALSE(SaveConnectionSettings(path, ConnectionSettings{}));
+  EXPECT_EQ(std::filesystem::status(path).type(), std::filesystem::file_type::fifo);
+}
+#endif
 
 TEST(Sha256, KnownDigestsWholeAndInPieces) {
   EXPECT_EQ(Hex(Sha256::Of("")), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");

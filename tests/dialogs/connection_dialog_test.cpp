@@ -51,14 +51,14 @@ class ConnectionDialogTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void valuesRoundTripKeepingCommentsAndUnknownKeys() {
+  void valuesRoundTripKeepingComments() {
     TempDir dir;
     const std::string path = dir / "ravelin.conf";
     WriteFile(path,
               "# written by hand\n"
               "protocol = ftps-implicit\n"
               "\n"
-              "mirror_host = backup.example   # a later version's key\n"
+              "   # a comment = not a key\n"
               "publish = rename\n"
               "skip_unchanged = yes\n"
               "tls_verify = no\n"
@@ -90,7 +90,7 @@ class ConnectionDialogTest : public QObject {
              QString::fromStdString("# written by hand\n"
                                     "protocol = sftp\n"
                                     "\n"
-                                    "mirror_host = backup.example   # a later version's key\n"
+                                    "   # a comment = not a key\n"
                                     "publish = rename\n"
                                     "skip_unchanged = no\n"
                                     "tls_verify = no\n"
@@ -98,7 +98,8 @@ class ConnectionDialogTest : public QObject {
                                     std::string(kPin) +
                                     "\n"
                                     "data_connection = active\n"
-                                    "ssh_host_key_sha256 = nThbg6kXUpJWGl7E1IGOCspRomTxdCARLviKw6E5SY8\n"));
+                                    "ssh_host_key_sha256 = nThbg6kXUpJWGl7E1IGOCspRomTxdCARLviKw6E5SY8\n"
+                                    "max_drop = 50\n"));
     struct stat st {};
     QCOMPARE(::stat(path.c_str(), &st), 0);
     QCOMPARE(st.st_mode & 0777, 0600u);
@@ -144,9 +145,19 @@ class ConnectionDialogTest : public QObject {
     QCOMPARE(ReadFile(path), text);
 
     FindControl<QLineEdit>(dialog, D::kPinnedKey)->setText(QString::fromLatin1(kPin));
+    // The shrink guard: a percentage, 0 to 100; an empty entry is refused,
+    // never taken for the default.
+    auto* max_drop = FindControl<QLineEdit>(dialog, D::kMaxDrop);
+    QCOMPARE(max_drop->text(), QStringLiteral("50"));
+    max_drop->setText(QString());
+    dialog.accept();
+    QVERIFY(dialog.result() != 1);
+    QCOMPARE(Result(dialog), QStringLiteral("Unable to use ravelin.conf: max_drop =  is not allowed"));
+    max_drop->setText(QStringLiteral("30"));
     dialog.accept();
     QCOMPARE(dialog.result(), 1);
     QCOMPARE(LoadConnectionSettings(path).settings.protocol, Protocol::kFtps);
+    QCOMPARE(LoadConnectionSettings(path).settings.max_drop, 30);
   }
 
   void testConnectionRunsOffTheWindowThreadAndEndsWithTheDialog() {

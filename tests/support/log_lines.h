@@ -42,6 +42,15 @@ inline Lines WithStamps(Lines lines) {
   return lines;
 }
 
+// The messages of the log alone: without the time-stamp lines of the fixed
+// clock and the blank lines that end each record.
+inline Lines Messages(const SessionLog& log) {
+  Lines messages;
+  for (auto& line : LogLines(log))
+    if (line != Stamp() && line.find_first_not_of(' ') != std::string::npos) messages.push_back(line);
+  return messages;
+}
+
 inline Lines Concat(Lines a, const Lines& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;

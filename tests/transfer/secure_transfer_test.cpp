@@ -199,8 +199,10 @@ TEST_F(SecureTransfer, RefusedRenameFailsThePassAndKeepsThePreviousFile) {
   WriteFile(target, "the previous export");
   FtpsFixture f(server, Protocol::kFtp);
   f.job.Options.connection.publish = PublishMode::kRename;
-  EXPECT_EQ(f.Run(), TransferOutcome::kRenameRefused);
-  EXPECT_EQ(LogLines(f.log), TransferRecord("The server refused to rename the uploaded file into place"));
+  EXPECT_EQ(f.Run(), TransferOutcome::kRenameFailed);
+  EXPECT_EQ(
+      LogLines(f.log),
+      TransferRecord("The uploaded file was not renamed into place: the file on the server is unchanged"));
   EXPECT_EQ(ReadFile(target), "the previous export");
   EXPECT_EQ(Count(server.Commands(), "RNTO"), 1u);
 }
@@ -221,12 +223,34 @@ TEST_F(SecureTransfer, SkipUnchangedSendsNothingUntilTheExportChanges) {
   EXPECT_EQ(LogLines(f.log), testing::Concat(TransferRecord("Transfer complete."),
                                              TransferRecord("Export file unchanged since the last upload: "
                                                             "nothing sent.")));
-  EXPECT_EQ(Count(server.Commands(), "USER"), connections);  // not even a login
+  // The server is asked whether it still has the file: one login and SIZE,
+  // no data connection.
+  EXPECT_EQ(Count(server.Commands(), "USER"), connections + 1);
+  EXPECT_EQ(Count(server.Commands(), "SIZE inventor.xml"), 1u);
+  EXPECT_EQ(stores(), 1u);
+
+  // The record is not believed over the server: a file someone removed or
+  // replaced there is sent again.
+  const std::string remote = server.upload_folder() + "/inventor.xml";
+  for (const auto& change : std::vector<std::function<void()>>{[&] { std::filesystem::remove(remote); },
+                                                               [&] { WriteFile(remote, "an older list"); }}) {
+    change();
+    const std::size_t before = LogLines(f.log).size();
+    EXPECT_EQ(f.Run(), TransferOutcome::kComplete);
+    const Lines all = LogLines(f.log);
+    EXPECT_EQ(
+        Lines(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()),
+        testing::Concat(TransferRecord("The file on the server is missing or not the one last uploaded: "
+                                       "it is sent again."),
+                        TransferRecord("Transfer complete.")));
+    EXPECT_TRUE(ReadFile(remote) == f.content);
+  }
+  EXPECT_EQ(stores(), 3u);
 
   // Another place is another upload.
   f.job.RemoteDirectory = u"/pub";
   EXPECT_EQ(f.Run(), TransferOutcome::kComplete);
-  EXPECT_EQ(stores(), 2u);
+  EXPECT_EQ(stores(), 4u);
 
   // A changed export goes; a failed upload leaves no record behind, so the
   // same bytes go again once the server is back.
@@ -236,7 +260,7 @@ TEST_F(SecureTransfer, SkipUnchangedSendsNothingUntilTheExportChanges) {
   EXPECT_FALSE(ReadUploadRecord(f.data.str()));
   f.job.FtpServer = server.address();
   EXPECT_EQ(f.Run(), TransferOutcome::kComplete);
-  EXPECT_EQ(stores(), 3u);
+  EXPECT_EQ(stores(), 5u);
   EXPECT_EQ(ReadFile(server.upload_folder() + "/inventor.xml"), f.content + "one more item");
   EXPECT_EQ(f.Run(), TransferOutcome::kUnchanged);
 }
@@ -304,6 +328,34 @@ TEST_F(SecureTransfer, SftpTrustsTheFirstHostKeyAndRefusesAnotherOne) {
   EXPECT_EQ(ReadFile(server.home() + "/sub/inventor.xml"), "second");
   EXPECT_EQ(Logins(server), logins);
   EXPECT_EQ(LoadConnectionSettings(f.conf).settings.ssh_host_key_sha256, fingerprint);  // kept
+}
+
+// Trust on first use, raced: two transfers that read ravelin.conf before
+// either recorded a key reach two different servers. The first records its
+// server's key; the second finds it recorded and is refused before its
+// password goes, and nothing is stored there. A server that refuses the login
+// is not left trusted.
+TEST_F(SecureTransfer, SftpFirstUseRaceRecordsOneKeyAndRefusesTheOtherServer) {
+  SftpServer a, b;
+  SftpFixture to_a(a), to_b(b);
+  to_b.job.Options.data_folder = to_a.job.Options.data_folder;
+  to_b.conf = to_a.conf;
+  const ConnectionLoad before = LoadConnectionSettings(to_a.conf);  // read by both, no key yet
+  ASSERT_TRUE(before.ok());
+  to_a.job.Options.connection = before.settings;
+  to_b.job.Options.connection = before.settings;
+
+  EXPECT_EQ(to_a.Run(), TransferOutcome::kComplete);
+  EXPECT_EQ(to_b.Run(), TransferOutcome::kHostKeyChanged);
+  EXPECT_EQ(LoadConnectionSettings(to_a.conf).settings.ssh_host_key_sha256, a.HostKeyFingerprint());
+  EXPECT_EQ(Logins(b), 0u);
+  EXPECT_FALSE(std::filesystem::exists(b.home() + "/inventor.xml"));
+
+  // First use with a password the server refuses: its key is taken back.
+  WriteFile(to_b.conf, "protocol = sftp\n");
+  to_b.job.FtpPassword = u"wrong";
+  EXPECT_EQ(to_b.RunPass(), TransferOutcome::kConnectFailed);
+  EXPECT_EQ(ReadFile(to_b.conf), "protocol = sftp\nssh_host_key_sha256 = \n");
 }
 
 TEST_F(SecureTransfer, SftpFoldersAccountsAndRename) {
@@ -434,6 +486,22 @@ TEST_F(SecureTransfer, RavelinPassUploadsBySftpAndRecordsTheHostKey) {
   }
   EXPECT_EQ(ReadFile(server.home() + "/sub/inventor.xml"), shop.ExportFile());
   EXPECT_EQ(LoadConnectionSettings(shop.conf()).settings.ssh_host_key_sha256, server.HostKeyFingerprint());
+
+  // The record is checked against the server (SFTP stat): a file someone
+  // removed there is sent again.
+  std::filesystem::remove(server.home() + "/sub/inventor.xml");
+  const testing::ChildProcess child =
+      testing::StartWithOutputPipe({RAVELIN_PASS_PROGRAM, "--data-folder", shop.paths.DataFolder}, true);
+  std::string output;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(child.output, buffer, sizeof buffer)) > 0;) output.append(buffer, n);
+  ::close(child.output);
+  EXPECT_EQ(testing::WaitForExit(child.pid), 0) << output;
+  EXPECT_NE(
+      output.find("\nThe file on the server is missing or not the one last uploaded: it is sent again.\n"),
+      std::string::npos)
+      << output;
+  EXPECT_EQ(ReadFile(server.home() + "/sub/inventor.xml"), shop.ExportFile());
 }
 
 }  // namespace

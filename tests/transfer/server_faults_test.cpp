@@ -194,6 +194,28 @@ INSTANTIATE_TEST_SUITE_P(
                   {"@", "Transfer complete.", "  "}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Publishing by rename: a connection that ends after the server took the
+// whole file, before the rename, leaves the file under the upload name as it
+// was, and the record says so rather than "Transfer failed.".
+TEST(FtpServerFaultAtRename, TheLiveFileStaysAndTheRecordSaysSo) {
+  for (const char* fault : {"421:RNFR", "silent:RNTO"}) {
+    SCOPED_TRACE(fault);
+    FtpServer server({.fault = fault});
+    TransferFixture f(&server);
+    f.job.Options.connection.publish = PublishMode::kRename;
+    WriteFile(server.home() + "/inventor.xml", "the previous export");
+    WriteFile(f.ExportFile(), BinaryContent(64 * 1024));
+    const auto start = Clock::now();
+    EXPECT_EQ(f.Run(), TransferOutcome::kRenameFailed);
+    EXPECT_LT(Clock::now() - start, kFaultBound);
+    EXPECT_EQ(
+        LogLines(f.log),
+        WithStamps({"@", "The uploaded file was not renamed into place: the file on the server is unchanged",
+                    "  "}));
+    EXPECT_EQ(ReadFile(server.home() + "/inventor.xml"), "the previous export");
+  }
+}
+
 // In active mode the server connects back to the address announced with
 // PORT; anyone who reaches that port first would get the file. Only a
 // connection from the server's own address is taken: here a third address of

@@ -7,8 +7,9 @@
 #include <QtTest>
 #include <filesystem>
 
-#include "core/upload/pass_lock.h"
+#include "core/app/data_folder_lock.h"
 #include "core/upload/pass_state.h"
+#include "core/upload/upload_run.h"
 #include "support/ftp_server.h"
 #include "ui/app/command_ids.h"
 #include "ui/app/tray_icon.h"
@@ -194,7 +195,8 @@ void TrayTest::NotifiesWhenTimedPassesStartFailingAndWhenTheyWorkAgain() {
     // Another pass holds the data folder (ravelin-pass, say): this one is
     // skipped, which is no failure.
     platform::FileLock held;
-    QVERIFY(LockDataFolder(held, h->data.paths(), kPassLockByte, std::chrono::milliseconds(0)));
+    QVERIFY(LockDataFolder(held, h->data.paths(), kPassLockByte, std::chrono::milliseconds(0)) ==
+            DataFolderLock::kHeld);
     h->window->OnUploadTimer();
     QVERIFY(LogQLines(h->log).contains(QString::fromStdU16String(std::u16string(kPassSkippedMessage))));
     QCOMPARE(notices.count(), 0);

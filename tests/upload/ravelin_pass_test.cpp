@@ -14,10 +14,10 @@
 #include <mutex>
 #include <thread>
 
+#include "core/app/data_folder_lock.h"
 #include "core/app/paths.h"
 #include "core/platform/file_lock.h"
 #include "core/settings/settings_block.h"
-#include "core/upload/pass_lock.h"
 #include "support/child_process.h"
 #include "support/data_folder.h"
 #include "support/ftp_server.h"

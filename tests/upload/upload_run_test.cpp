@@ -22,10 +22,10 @@
 #include <stdexcept>
 #include <thread>
 
+#include "core/app/data_folder_lock.h"
 #include "core/common/utf.h"
 #include "core/platform/file_lock.h"
 #include "core/transfer/transfer.h"
-#include "core/upload/pass_lock.h"
 #include "core/upload/pass_state.h"
 #include "support/data_folder.h"
 #include "support/file_size_limit.h"
@@ -97,7 +97,11 @@ void NoSetup(Shop&) {}
 void RemoveInventory(Shop& s) { std::filesystem::remove(s.paths.InventoryPath); }
 // A folder where the working copy should go makes the copy fail.
 void BlockWorkingCopy(Shop& s) { std::filesystem::create_directory(s.paths.WorkingCopyPath); }
-void ExportIntoMissingFolder(Shop& s) { SetSlotText(s.settings->UploadFileName, u"no folder/stock.txt"); }
+// A folder under the upload file name: the export file cannot replace it.
+void ExportOverAFolder(Shop& s) {
+  SetSlotText(s.settings->UploadFileName, u"stock.txt");
+  std::filesystem::create_directory(s.Path("stock.txt"));
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, UploadRunOutcome,
@@ -123,14 +127,14 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"ConversionFailsUploadMode",
                 0,
                 kOutputXml,
-                ExportIntoMissingFolder,
+                ExportOverAFolder,
                 false,
                 {"Upload initiated.", "Unable to produce upload file",
                  "Unable to convert inventory file for upload"}},
         RunCase{"CsvConversionFailsLocalOnly",
                 kSwitchOn,
                 kOutputCsv,
-                ExportIntoMissingFolder,
+                ExportOverAFolder,
                 false,
                 {"Unable to produce upload file", "Unable to convert inventory file for upload"}},
         RunCase{"SuccessLocalOnly", kSwitchOn, kOutputXml, NoSetup, true, {"Local file produced."}},

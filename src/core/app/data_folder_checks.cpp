@@ -2,9 +2,15 @@
 
 #include "core/app/paths.h"
 #include "core/common/atomic_file.h"
+#include "core/common/utf.h"
 #include "core/platform/file.h"
 
 namespace ravelin {
+
+std::u16string NotRegularFileMessage(std::string_view file_name) {
+  return u"Unable to use " + Utf8ToUtf16(file_name) +
+         u" in the data folder: it is a link or not a regular file";
+}
 
 bool FileOpensForReading(const std::string& path) {
   return platform::OpenRegularFileForReading(path).is_open();

@@ -1,9 +1,15 @@
 #pragma once
-// The start-up checks on the data folder: the inventory file's presence and
-// the specimen web page.
+// The checks on the data folder: the inventory file's presence and the
+// specimen web page at start-up, and the program's own files in it.
 #include <string>
+#include <string_view>
 
 namespace ravelin {
+
+// The line of a pass that finds one of the program's own files in the data
+// folder replaced by a link, a folder, a FIFO or a device: nothing is read
+// from it or written through it.
+std::u16string NotRegularFileMessage(std::string_view file_name);
 
 // True when `path` names a regular file that can be opened for reading.
 bool FileOpensForReading(const std::string& path);

@@ -30,6 +30,8 @@ inline constexpr std::string_view kWorkingCopyFileName = "inventoryrv.dat";
 inline constexpr std::string_view kSpecimenPageName = "inventor.htm";
 inline constexpr std::string_view kLockFileName = "ravelin.lock";
 inline constexpr std::string_view kStateFileName = "ravelin.state";
+// What the last upload sent, for skip_unchanged (upload_record.h).
+inline constexpr std::string_view kUploadRecordName = "ravelin-last-upload";
 
 // `base` and `name` with exactly one separator (platform::kPathSeparator)
 // between them, whatever separators `base` ends with or `name` starts with.

@@ -5,11 +5,11 @@
 
 namespace ravelin {
 
-bool AtomicFile::Open(const std::string& target, FileAccess access) {
+bool AtomicFile::Open(const std::string& target, FileAccess access, TargetLinks links) {
   used_ = 0;
   flushed_ = 0;
   if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
-  failed_ = !file_.Begin(target, access);
+  failed_ = !file_.Begin(target, access, links);
   return !failed_;
 }
 

@@ -14,6 +14,7 @@
 namespace ravelin {
 
 using platform::FileAccess;
+using platform::TargetLinks;
 
 class AtomicFile {
  public:
@@ -25,8 +26,10 @@ class AtomicFile {
   ~AtomicFile() = default;  // an uncommitted file is discarded
 
   // Creates the temporary file beside `target`. Returns false when it cannot
-  // be created.
-  bool Open(const std::string& target, FileAccess access);
+  // be created, or the target is refused (target_refused(): see
+  // platform::FileReplacement).
+  bool Open(const std::string& target, FileAccess access, TargetLinks links = TargetLinks::kFollow);
+  bool target_refused() const { return file_.target_refused(); }
 
   // Appends bytes; they reach the disk when the buffer fills or at Commit().
   void Append(const char* data, std::size_t size);

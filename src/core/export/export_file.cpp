@@ -38,7 +38,10 @@ bool ExportFile::Begin(SettingsBlock& settings, const Paths& paths, SessionLog& 
   for (const std::string* own :
        {&paths.InventoryPath, &paths.WorkingCopyPath, &paths.SettingsPath, &paths.LockPath, &paths.StatePath})
     own_file = own_file || SameFile(target, *own);
-  if (own_file || !out_.Open(target, kExportFileAccess)) {
+  // A link is followed (into a web server's folder, say), but only to a
+  // regular file: a folder, a FIFO or a device is never replaced, and the
+  // export fails as any export that cannot be written does.
+  if (own_file || !out_.Open(target, kExportFileAccess, TargetLinks::kFollow)) {
     log.LogEntry(kCannotProduceMessage);
     return false;
   }

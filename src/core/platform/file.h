@@ -55,6 +55,22 @@ class File {
 // gives a closed File, as if nothing were there.
 File OpenRegularFileForReading(const std::string& path);
 
+// What is at a path, the path itself looked at: a link there is not followed.
+enum class PathKind {
+  kMissing,  // nothing
+  kRegular,  // a regular file
+  kLink,     // a symbolic link (on Windows: any reparse point)
+  kOther,    // a folder, FIFO, device or socket
+  kUnknown,  // it cannot be told (the folder is not searchable, the path too long)
+};
+PathKind KindAt(const std::string& path);
+
+// Opens `path` for reading when it is itself a regular file, for the
+// program's own files in the data folder: a link there is never followed (on
+// Windows, a reparse point is not opened), and a FIFO, a device or a folder
+// gives a closed File. Never waits.
+File OpenOwnFileForReading(const std::string& path);
+
 // Creates `path` for writing; it must not exist yet.
 File CreateNewFile(const std::string& path, FileAccess access);
 

@@ -19,6 +19,7 @@ class FileLock {
     kLocked,       // this holder has the byte now
     kBusy,         // another holder has it
     kUnavailable,  // the lock file cannot be opened or locked at all
+    kNotRegular,   // the lock file's name is a link or something other than a regular file
   };
 
   FileLock() = default;
@@ -27,7 +28,8 @@ class FileLock {
   ~FileLock() { Unlock(); }
 
   // Tries once, without waiting, to lock byte `byte` of the file at `path`,
-  // which is created (empty, readable by all) when it is missing.
+  // which is created (empty, readable by all) when it is missing. A link at
+  // `path` is never followed.
   Result TryLock(const std::string& path, std::uint32_t byte);
 
   void Unlock();

@@ -5,10 +5,12 @@
 // running upload, the next start) sees the previous file or the whole new
 // one, never a part.
 //
-// A target that is a symbolic link stays one: the file it points to is
-// replaced (the temporary file lies beside that file) and keeps its
-// permissions, so a link from the data folder into a web server's folder
-// goes on working.
+// A target that is a symbolic link stays one when the caller follows links
+// (the export file): the file it points to is replaced (the temporary file
+// lies beside that file) and keeps its permissions, so a link from the data
+// folder into a web server's folder goes on working. What the link ends at
+// must be a regular file, or nothing yet: a folder, a FIFO or a device is
+// never replaced. The program's own files follow no link at all.
 //
 // Temporary files are named ".<name>.<process id>.<number>.tmp", with the
 // name shortened so that the whole fits the 255-byte limit of a file name. A
@@ -20,6 +22,12 @@
 
 namespace ravelin::platform {
 
+// How the target's name is taken.
+enum class TargetLinks {
+  kFollow,  // a link is followed; it must end at a regular file or at nothing yet
+  kRefuse,  // the name itself must be a regular file or nothing yet; a link is refused
+};
+
 class FileReplacement {
  public:
   FileReplacement() = default;
@@ -28,10 +36,15 @@ class FileReplacement {
   ~FileReplacement() { Abort(); }  // an uncommitted file is discarded
 
   // Creates the temporary file beside `target` (beside the file a link
-  // `target` points to). A new file gets the permissions of `access`; a file
-  // that replaces an existing one keeps that one's permissions when `target`
-  // is a link. False when the temporary file cannot be created.
-  bool Begin(const std::string& target, FileAccess access);
+  // `target` points to, when links are followed). A new file gets the
+  // permissions of `access`; a file that replaces an existing one keeps that
+  // one's permissions when `target` is a link. False when the target is
+  // refused (see target_refused()) or the temporary file cannot be created.
+  bool Begin(const std::string& target, FileAccess access, TargetLinks links = TargetLinks::kFollow);
+
+  // After a failed Begin(): the target is a link that `links` refuses, or
+  // is (or ends at) something other than a regular file.
+  bool target_refused() const { return target_refused_; }
 
   // The temporary file, open for writing between Begin() and Commit().
   const File& file() const { return file_; }
@@ -47,6 +60,7 @@ class FileReplacement {
 
  private:
   File file_;
+  bool target_refused_ = false;
   std::string temp_;
   std::string target_;  // the file that is replaced, links resolved
 };

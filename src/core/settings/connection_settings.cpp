@@ -1,6 +1,6 @@
 #include "core/settings/connection_settings.h"
 
-#include <filesystem>
+#include <algorithm>
 #include <mutex>
 #include <system_error>
 
@@ -70,12 +70,6 @@ bool ParseSwitch(std::string_view value, bool& out) {
   return false;
 }
 
-bool HasUpperCase(std::string_view s) {
-  for (const char c : s)
-    if (c >= 'A' && c <= 'Z') return true;
-  return false;
-}
-
 std::string Cut(std::string_view s, std::size_t bytes) {
   if (s.size() <= bytes) return std::string(s);
   // Back off to the start of a UTF-8 sequence so the cut splits no character.
@@ -86,24 +80,31 @@ std::string Cut(std::string_view s, std::size_t bytes) {
 
 bool WriteWhole(const std::string& path, const std::string& text) {
   AtomicFile file;
-  if (!file.Open(path, FileAccess::kOwnerOnly)) return false;
+  if (!file.Open(path, FileAccess::kOwnerOnly, TargetLinks::kRefuse)) return false;
   file.Append(text.data(), text.size());
   return file.Commit(/*sync_to_disk=*/true);
 }
 
-enum class ReadResult { kRead, kMissing, kUnreadable };
+enum class ReadResult { kRead, kMissing, kUnreadable, kNotRegular };
 
 ReadResult ReadWhole(const std::string& path, std::string& text) {
   text.clear();
-  const platform::File file = platform::OpenRegularFileForReading(path);
+  const platform::File file = platform::OpenOwnFileForReading(path);
   if (!file.is_open()) {
     // Nothing there means the defaults; something there that cannot be read
     // must never pass for the defaults, or a chosen protocol would silently
     // fall back to plain FTP.
-    std::error_code ec;
-    const auto status = std::filesystem::symlink_status(path, ec);
-    return status.type() == std::filesystem::file_type::not_found ? ReadResult::kMissing
-                                                                  : ReadResult::kUnreadable;
+    switch (platform::KindAt(path)) {
+      case platform::PathKind::kMissing:
+        return ReadResult::kMissing;
+      case platform::PathKind::kLink:
+      case platform::PathKind::kOther:
+        return ReadResult::kNotRegular;
+      case platform::PathKind::kRegular:
+      case platform::PathKind::kUnknown:
+        break;
+    }
+    return ReadResult::kUnreadable;
   }
   text.resize(kLargestFile + 1);
   bool failed = false;
@@ -124,9 +125,85 @@ std::optional<ConnectionFile> ReadForRewrite(const std::string& path) {
     case ReadResult::kMissing:
       return ConnectionFile("# Ravelin connection settings: see \"Secure publishing\" in the help.\n");
     case ReadResult::kUnreadable:
+    case ReadResult::kNotRegular:
       break;
   }
   return std::nullopt;
+}
+
+// Where the first character that a settings file may not hold is, if any: a
+// control character other than a tab (NUL included), or a byte that is not
+// part of UTF-8 text.
+struct BadCharacter {
+  int column = 0;  // 1-based, in characters
+  unsigned byte = 0;
+  bool not_utf8 = false;
+};
+
+std::optional<BadCharacter> FindBadCharacter(std::string_view line) {
+  int column = 0;
+  for (std::size_t at = 0; at < line.size();) {
+    ++column;
+    const auto lead = static_cast<unsigned char>(line[at]);
+    if (lead < 0x80) {
+      if ((lead < 0x20 && lead != '\t') || lead == 0x7F) return BadCharacter{column, lead, false};
+      ++at;
+      continue;
+    }
+    // The length of the sequence, and the smallest code point it may carry
+    // (longer forms of smaller ones are not UTF-8).
+    std::size_t length = 0;
+    char32_t code = 0, least = 0;
+    if ((lead & 0xE0) == 0xC0) {
+      length = 2, code = lead & 0x1F, least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+      length = 3, code = lead & 0x0F, least = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+      length = 4, code = lead & 0x07, least = 0x10000;
+    } else {
+      return BadCharacter{column, lead, true};
+    }
+    if (at + length > line.size()) return BadCharacter{column, lead, true};
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(line[at + k]);
+      if ((next & 0xC0) != 0x80) return BadCharacter{column, lead, true};
+      code = (code << 6) | (next & 0x3F);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+      return BadCharacter{column, lead, true};
+    if (code >= 0x80 && code < 0xA0) return BadCharacter{column, static_cast<unsigned>(code), false};
+    at += length;
+  }
+  return std::nullopt;
+}
+
+std::string Hex(unsigned value) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out = "0x";
+  if (value > 0xFF) {
+    out += kDigits[(value >> 12) & 0xF];
+    out += kDigits[(value >> 8) & 0xF];
+  }
+  out += kDigits[(value >> 4) & 0xF];
+  out += kDigits[value & 0xF];
+  return out;
+}
+
+bool IsKnownKey(std::string_view key) {
+  for (const std::string_view known : kConnectionKeys)
+    if (key == known) return true;
+  return false;
+}
+
+// A whole number from 0 to 100, written in at most three digits.
+bool ParsePercent(std::string_view value, int& out) {
+  if (value.empty() || value.size() > 3 || value.find_first_not_of("0123456789") != std::string_view::npos)
+    return false;
+  int number = 0;
+  for (const char c : value) number = number * 10 + (c - '0');
+  if (number > 100) return false;
+  out = number;
+  return true;
 }
 
 }  // namespace
@@ -178,6 +255,7 @@ std::optional<std::string> NormalizedHostKeyFingerprint(std::string_view value) 
 }
 
 std::u16string ConnectionLoadMessage(const ConnectionLoad& load) {
+  const std::string where = "line " + std::to_string(load.line);
   std::string text;
   switch (load.status) {
     case ConnectionLoad::Status::kOk:
@@ -185,18 +263,40 @@ std::u16string ConnectionLoadMessage(const ConnectionLoad& load) {
     case ConnectionLoad::Status::kUnreadable:
       text = "Unable to read ravelin.conf";
       break;
+    case ConnectionLoad::Status::kNotRegular:
+      text = "Unable to use ravelin.conf: it is a link or not a regular file";
+      break;
     case ConnectionLoad::Status::kBadLine:
-      text = "Unable to use ravelin.conf: line " + std::to_string(load.line) + " is not key = value";
+      text = "Unable to use ravelin.conf: " + where + " is not key = value";
       break;
     case ConnectionLoad::Status::kBadValue:
       text = "Unable to use ravelin.conf: " + Cut(load.key, kShownKeyBytes) + " = " +
              Cut(load.value, kShownValueBytes) + " is not allowed";
+      break;
+    case ConnectionLoad::Status::kUnknownKey:
+      text =
+          "Unable to use ravelin.conf: " + where + " gives the unknown key " + Cut(load.key, kShownKeyBytes);
+      break;
+    case ConnectionLoad::Status::kRepeatedKey:
+      text = "Unable to use ravelin.conf: " + where + " gives " + load.key + " a second time";
+      break;
+    case ConnectionLoad::Status::kBadCharacter:
+      text = "Unable to use ravelin.conf: " + where + ", column " + std::to_string(load.column) +
+             (load.not_utf8 ? " holds the byte " + Hex(load.byte) + ", which is not UTF-8 text"
+                            : " holds the control character " + Hex(load.byte));
       break;
   }
   return Utf8ToUtf16(text);
 }
 
 ConnectionFile::ConnectionFile(std::string_view text) {
+  // A byte-order mark, which some editors put at the start of a UTF-8 file,
+  // is no part of the first key.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(kByteOrderMark)) {
+    byte_order_mark_ = true;
+    text.remove_prefix(kByteOrderMark.size());
+  }
   while (!text.empty()) {
     const auto end = text.find('\n');
     std::string_view raw = text.substr(0, end);
@@ -258,22 +358,40 @@ void ConnectionFile::Put(const ConnectionSettings& s) {
   Set("tls_verify", s.tls_verify ? "yes" : "no");
   Set("tls_pinned_key", s.tls_pinned_key);
   Set("ssh_host_key_sha256", s.ssh_host_key_sha256);
+  Set("max_drop", std::to_string(s.max_drop));
 }
 
 ConnectionLoad ConnectionFile::Parse() const {
   ConnectionLoad load;
   ConnectionSettings& s = load.settings;
+  std::vector<std::string_view> seen;
+  const auto fail = [&load](ConnectionLoad::Status status, int line) {
+    load.status = status;
+    load.line = line;
+    return load;
+  };
   int number = 0;
   for (const Line& line : lines_) {
     ++number;
-    if (line.malformed) {
-      load.status = ConnectionLoad::Status::kBadLine;
-      load.line = number;
-      return load;
+    if (const auto bad = FindBadCharacter(line.text)) {
+      load.column = bad->column;
+      load.byte = bad->byte;
+      load.not_utf8 = bad->not_utf8;
+      return fail(ConnectionLoad::Status::kBadCharacter, number);
     }
+    if (line.malformed) return fail(ConnectionLoad::Status::kBadLine, number);
     if (line.key.empty()) continue;
     const std::string_view key = line.key;
     const std::string_view v = line.value;
+    load.key = line.key;
+    load.value = line.value;
+    // A key this program does not know may be a misspelt one ("protocl =
+    // sftp"): skipped, it would leave the default, plain FTP, in force.
+    if (!IsKnownKey(key)) return fail(ConnectionLoad::Status::kUnknownKey, number);
+    // Given twice, one of the two lines would be dropped without a word.
+    if (std::find(seen.begin(), seen.end(), key) != seen.end())
+      return fail(ConnectionLoad::Status::kRepeatedKey, number);
+    seen.push_back(key);
     bool ok = true;
     if (key == "protocol") {
       if (v == "ftp") {
@@ -318,26 +436,18 @@ ConnectionLoad ConnectionFile::Parse() const {
       } else {
         ok = false;
       }
-    } else {
-      // Keys are lower case: one with capitals is a mistyped key, which must
-      // not pass silently as an unknown one (a mistyped "Protocol = sftp"
-      // would otherwise send the password in clear text). Other keys belong
-      // to later versions and are left alone.
-      ok = !HasUpperCase(key);
+    } else if (key == "max_drop") {
+      ok = ParsePercent(v, s.max_drop);
     }
-    if (!ok) {
-      load.status = ConnectionLoad::Status::kBadValue;
-      load.line = number;
-      load.key = line.key;
-      load.value = line.value;
-      return load;
-    }
+    if (!ok) return fail(ConnectionLoad::Status::kBadValue, number);
   }
+  load.key.clear();
+  load.value.clear();
   return load;
 }
 
 std::string ConnectionFile::Text() const {
-  std::string text;
+  std::string text = byte_order_mark_ ? "\xEF\xBB\xBF" : "";
   for (const Line& line : lines_) {
     text += line.text;
     text += '\n';
@@ -355,6 +465,11 @@ ConnectionLoad LoadConnectionSettings(const std::string& path) {
       load.status = ConnectionLoad::Status::kUnreadable;
       return load;
     }
+    case ReadResult::kNotRegular: {
+      ConnectionLoad load;
+      load.status = ConnectionLoad::Status::kNotRegular;
+      return load;
+    }
     case ReadResult::kRead:
       break;
   }
@@ -369,12 +484,28 @@ bool SaveConnectionSettings(const std::string& path, const ConnectionSettings& s
   return WriteWhole(path, file->Text());
 }
 
-bool RecordSshHostKey(const std::string& path, std::string_view fingerprint) {
+HostKeyRecord RecordSshHostKey(const std::string& path, std::string_view fingerprint) {
   std::lock_guard lock(g_write_mutex);
   std::optional<ConnectionFile> file = ReadForRewrite(path);
-  if (!file) return false;
+  if (!file) return HostKeyRecord::kNotRecorded;
+  // Another transfer may have met a server first since this one read the
+  // file: its record stands, and a different key is not the trusted server.
+  if (const auto recorded = file->Get("ssh_host_key_sha256"); recorded && !recorded->empty()) {
+    const auto normalized = NormalizedHostKeyFingerprint(*recorded);
+    return normalized && *normalized == fingerprint ? HostKeyRecord::kSame : HostKeyRecord::kOther;
+  }
   file->Set("ssh_host_key_sha256", fingerprint);
-  return WriteWhole(path, file->Text());
+  return WriteWhole(path, file->Text()) ? HostKeyRecord::kRecorded : HostKeyRecord::kNotRecorded;
+}
+
+void ForgetSshHostKey(const std::string& path, std::string_view fingerprint) {
+  std::lock_guard lock(g_write_mutex);
+  std::optional<ConnectionFile> file = ReadForRewrite(path);
+  if (!file) return;
+  const auto recorded = file->Get("ssh_host_key_sha256");
+  if (!recorded || NormalizedHostKeyFingerprint(*recorded) != std::string(fingerprint)) return;
+  file->Set("ssh_host_key_sha256", "");
+  WriteWhole(path, file->Text());
 }
 
 }  // namespace ravelin

@@ -7,9 +7,15 @@
 // whose bytes never change. Lines are "key = value"; a line whose first
 // non-blank character is "#" is a comment; blank lines are ignored; keys are
 // lower case. A missing file or key means the default, so without the file
-// every upload is plain FTP in active mode, stored under its own name. A
-// rewrite keeps comments, blank lines and unknown keys where they stood, and
-// replaces the file atomically with mode 0600.
+// every upload is plain FTP in active mode, stored under its own name.
+//
+// The file is read strictly, since a line that is skipped could turn a secure
+// protocol back into plain FTP: a key the program does not know, a key given
+// twice, a control character (NUL included) or a byte that is not UTF-8
+// fails the pass before anything is sent; a UTF-8 byte-order mark at the
+// start is skipped. The file must be a regular file: a link is never
+// followed. A rewrite keeps comments, blank lines and the other keys where
+// they stood, and replaces the file atomically with mode 0600.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +42,8 @@ enum class PublishMode {
   kRename,  // "rename": STOR under a temporary name, then rename over it
 };
 
+inline constexpr int kDefaultMaxDrop = 50;
+
 struct ConnectionSettings {
   Protocol protocol = Protocol::kFtp;
   // Unset: active for plain FTP, passive for FTPS (either kind).
@@ -47,6 +55,9 @@ struct ConnectionSettings {
   std::string tls_pinned_key;
   // Empty, or the 43 base64 characters OpenSSH prints after "SHA256:".
   std::string ssh_host_key_sha256;
+  // A timed pass whose export has at least this many per cent fewer items
+  // than the last upload to the same place does not upload; 0: never held.
+  int max_drop = kDefaultMaxDrop;
 
   DataConnection EffectiveDataConnection() const;
   bool operator==(const ConnectionSettings&) const = default;
@@ -62,22 +73,29 @@ std::string_view PublishValue(PublishMode mode);
 
 // The keys this program reads, in the order a new file lists them.
 inline constexpr std::string_view kConnectionKeys[] = {
-    "protocol",       "data_connection",    "publish", "skip_unchanged", "tls_verify",
-    "tls_pinned_key", "ssh_host_key_sha256"};
+    "protocol",       "data_connection",     "publish", "skip_unchanged", "tls_verify",
+    "tls_pinned_key", "ssh_host_key_sha256", "max_drop"};
 
 // What reading the file gave.
 struct ConnectionLoad {
   enum class Status {
-    kOk,          // `settings` holds the file's values (the defaults without a file)
-    kUnreadable,  // the file exists but cannot be read
-    kBadLine,     // line `line` is neither blank, a comment nor "key = value"
-    kBadValue,    // `key` has the value `value`, which is not allowed
+    kOk,            // `settings` holds the file's values (the defaults without a file)
+    kUnreadable,    // the file exists but cannot be read
+    kNotRegular,    // the name is a link, a folder, a FIFO or a device
+    kBadLine,       // line `line` is neither blank, a comment nor "key = value"
+    kBadValue,      // `key` has the value `value`, which is not allowed
+    kUnknownKey,    // line `line` gives `key`, which this program does not know
+    kRepeatedKey,   // line `line` gives `key` a second time
+    kBadCharacter,  // line `line`, column `column` holds a control character or a byte that is not UTF-8
   };
   Status status = Status::kOk;
   ConnectionSettings settings;
-  int line = 0;  // 1-based
+  int line = 0;    // 1-based
+  int column = 0;  // 1-based, in characters
   std::string key;
   std::string value;
+  unsigned byte = 0;  // kBadCharacter: the offending byte (or the control character)
+  bool not_utf8 = false;
 
   bool ok() const { return status == Status::kOk; }
 };
@@ -96,10 +114,10 @@ class ConnectionFile {
   // Replaces the value on the first line of `key` and drops any later lines
   // of it, or appends "key = value" at the end.
   void Set(std::string_view key, std::string_view value);
-  // Sets all seven keys from `settings`.
+  // Sets every key of kConnectionKeys from `settings`.
   void Put(const ConnectionSettings& settings);
 
-  // Reads and checks the seven keys; other keys are ignored.
+  // Reads and checks the whole file (see the top of this header).
   ConnectionLoad Parse() const;
   // The file's text: every line as read except those Set() changed, each
   // ended by "\n".
@@ -113,18 +131,32 @@ class ConnectionFile {
     bool malformed = false;
   };
   std::vector<Line> lines_;
+  bool byte_order_mark_ = false;
 };
 
 // Reads and checks the file at `path`; a missing file gives the defaults.
 ConnectionLoad LoadConnectionSettings(const std::string& path);
 
 // Reads the file at `path` (a missing one starts with a comment line), sets
-// the seven keys from `settings` and writes it back atomically with mode 0600.
-// False when it could not be written, or exists and could not be read.
+// every key from `settings` and writes it back atomically with mode 0600.
+// False when it could not be written, or exists and could not be read, or is
+// a link or not a regular file.
 bool SaveConnectionSettings(const std::string& path, const ConnectionSettings& settings);
 
-// The same for the one key ssh_host_key_sha256 (trust on first use).
-bool RecordSshHostKey(const std::string& path, std::string_view fingerprint);
+// Trust on first use of an SFTP server's host key: records `fingerprint` in
+// the file at `path` unless one is recorded there already. The caller keeps
+// other writers out (the data folder's lock) around the call.
+enum class HostKeyRecord {
+  kRecorded,     // none was recorded; `fingerprint` is now
+  kSame,         // the same fingerprint was recorded meanwhile
+  kOther,        // another fingerprint was recorded meanwhile: the server is not the one trusted
+  kNotRecorded,  // the file could not be read or written
+};
+HostKeyRecord RecordSshHostKey(const std::string& path, std::string_view fingerprint);
+
+// Takes back a fingerprint that RecordSshHostKey() recorded for a server that
+// then refused the login: the key stays only when it is still `fingerprint`.
+void ForgetSshHostKey(const std::string& path, std::string_view fingerprint);
 
 // Checks a value of ssh_host_key_sha256 and returns its 43 characters (a
 // leading "SHA256:" and trailing "=" dropped); nothing when it is malformed.

@@ -90,9 +90,12 @@ Verdict ClassifyOutcome(const ExchangeResult& result, bool store, bool directory
   if (ok && store) return {TransferOutcome::kComplete};
   // The rename commands run after the store: a refusal of one of them is the
   // only way to a quote error there.
-  if (store && connection.publish == PublishMode::kRename && result.stop == StopReason::kNone &&
-      result.curl_result == CURLE_QUOTE_ERROR)
-    return {TransferOutcome::kRenameRefused};
+  const bool rename = store && connection.publish == PublishMode::kRename;
+  if (rename && result.stop == StopReason::kNone && result.curl_result == CURLE_QUOTE_ERROR)
+    return {sftp ? TransferOutcome::kRenameRefused : TransferOutcome::kRenameFailed};
+  // FTP: the server had the whole file under its temporary name when the
+  // connection ended; the file under the upload name was never touched.
+  if (rename && !sftp && result.stored) return {TransferOutcome::kRenameFailed};
   return {TransferOutcome::kFailed};
 }
 

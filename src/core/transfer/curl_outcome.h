@@ -25,6 +25,7 @@ struct ExchangeResult {
   int directory_reply = 0;      // the server's final reply to CWD, 0 if none came
   bool service_closed = false;  // the server replied 421 and closed the connection
   bool nonsense = false;        // the last thing the server sent was no reply
+  bool stored = false;          // FTP: the server confirmed the whole file of STOR
 };
 
 // `store`: the exchange sent the export file. `directory_withheld`: the

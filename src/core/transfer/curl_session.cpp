@@ -243,12 +243,14 @@ Preparation CurlSession::Prepare(const TransferRequest& request) {
   protocol_ = connection.protocol;
   has_directory_ = !request.directory.empty();
   const bool store = request.local_file != nullptr;
+  const bool ask_size = !store && request.ask_size;
   const bool rename = store && connection.publish == PublishMode::kRename;
   const std::string stored_name = rename ? TemporaryRemoteName(request.remote_name) : request.remote_name;
-  if (!SetUrl(easy_, url_, request, store ? &stored_name : nullptr)) return Preparation::kBadServer;
+  const std::string* file_name = store ? &stored_name : ask_size ? &request.remote_name : nullptr;
+  if (!SetUrl(easy_, url_, request, file_name)) return Preparation::kBadServer;
   SetLogin(easy_, request);
   if (protocol_ == Protocol::kSftp) {
-    if (!SetSftpPaths(request, store)) return Preparation::kNoSession;
+    if (!SetSftpPaths(request, file_name != nullptr)) return Preparation::kNoSession;
   } else {
     if (!SetDirectory(easy_, request.directory, quote_)) return Preparation::kNoSession;
     SetDataConnection(easy_, connection);
@@ -268,15 +270,24 @@ Preparation CurlSession::Prepare(const TransferRequest& request) {
     // the data.
     curl_easy_setopt(easy_, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024L);
   } else {
+    // Nothing moves: for a file, its size is asked (FTP SIZE, SFTP stat).
     curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L);
   }
   return Preparation::kReady;
 }
 
-bool CurlSession::SetSftpPaths(const TransferRequest& request, bool store) {
-  // The folder is part of the file's path. Without a file to store, its
+std::optional<std::uint64_t> CurlSession::remote_size() const {
+  curl_off_t size = -1;
+  if (easy_ == nullptr || curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size) != CURLE_OK ||
+      size < 0)
+    return std::nullopt;
+  return static_cast<std::uint64_t>(size);
+}
+
+bool CurlSession::SetSftpPaths(const TransferRequest& request, bool names_file) {
+  // The folder is part of the file's path. Without a file, the folder's
   // existence is asked (statvfs): nothing is listed or written.
-  if (store || request.directory.empty()) return true;
+  if (names_file || request.directory.empty()) return true;
   return Append(quote_, "statvfs " + QuotedSftpPath(request.directory, "")) &&
          curl_easy_setopt(easy_, CURLOPT_QUOTE, quote_) == CURLE_OK;
 }
@@ -320,6 +331,7 @@ void CurlSession::SetSecurity(const TransferRequest& request) {
       if (!c.ssh_host_key_sha256.empty()) {
         curl_easy_setopt(easy_, CURLOPT_SSH_HOST_PUBLIC_KEY_SHA256, c.ssh_host_key_sha256.c_str());
       } else {
+        trust_first_use_ = request.trust_first_use;
         curl_easy_setopt(easy_, CURLOPT_SSH_HOSTKEYFUNCTION, OnHostKey);
         curl_easy_setopt(easy_, CURLOPT_SSH_HOSTKEYDATA, this);
       }
@@ -331,6 +343,7 @@ int CurlSession::OnHostKey(void* context, int, const char* key, std::size_t leng
   auto& self = *static_cast<CurlSession*>(context);
   const Sha256::Digest digest = Sha256::Of(std::string_view(key, length));
   self.first_use_host_key_ = Base64(digest.data(), digest.size(), /*pad=*/false);
+  if (self.trust_first_use_ && !self.trust_first_use_(self.first_use_host_key_)) return CURLKHMATCH_MISMATCH;
   return CURLKHMATCH_OK;
 }
 
@@ -340,7 +353,14 @@ Step CurlSession::SftpStep() const {
   return Step::kStore;
 }
 
+// What the server sends that is not a file we asked for (the header lines
+// libcurl makes of an FTP SIZE reply) goes nowhere: libcurl would write it to
+// standard output.
+std::size_t CurlSession::OnWrite(char*, std::size_t size, std::size_t count, void*) { return size * count; }
+
 void CurlSession::SetCallbacks() {
+  curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, OnWrite);
+  curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, OnWrite);
   curl_easy_setopt(easy_, CURLOPT_VERBOSE, 1L);  // feeds OnDebug; nothing is printed
   curl_easy_setopt(easy_, CURLOPT_DEBUGFUNCTION, OnDebug);
   curl_easy_setopt(easy_, CURLOPT_DEBUGDATA, this);
@@ -552,7 +572,8 @@ ExchangeResult CurlSession::Run() {
           protocol_ == Protocol::kSftp ? SftpStep() : follower_.step(),
           follower_.directory_reply(),
           follower_.service_closed(),
-          follower_.nonsense_pending()};
+          follower_.nonsense_pending(),
+          follower_.stored()};
 }
 
 }  // namespace ravelin

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include <curl/curl.h>
@@ -28,7 +30,14 @@ struct TransferRequest {
   // The file to store, read from its start; null: log in, change directory,
   // store nothing.
   const platform::File* local_file = nullptr;
+  // Without a file to store: ask for the size of the remote file (FTP SIZE,
+  // SFTP stat) and transfer nothing; see CurlSession::remote_size().
+  bool ask_size = false;
   TransferOptions options;
+  // SFTP without a recorded host key: asked with the server's fingerprint
+  // before the password is sent; false refuses the server. Empty: every key
+  // is taken (and only reported, see first_use_host_key()).
+  std::function<bool(const std::string& fingerprint)> trust_first_use;
 };
 
 // True when `connection` asks for active-mode FTPS and this libcurl cannot do
@@ -61,12 +70,16 @@ class CurlSession {
   const std::string& first_use_host_key() const { return first_use_host_key_; }
   // SFTP: the server accepted the login.
   bool logged_in() const { return logged_in_; }
+  // After a run that asked for it: the remote file's size, or nothing when
+  // the server did not tell it (no such file).
+  std::optional<std::uint64_t> remote_size() const;
 
  private:
   using Clock = std::chrono::steady_clock;
 
   static int OnDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* context);
   static std::size_t OnRead(char* buffer, std::size_t size, std::size_t count, void* context);
+  static std::size_t OnWrite(char* data, std::size_t size, std::size_t count, void* context);
   static curl_socket_t OnOpenSocket(void* context, curlsocktype purpose, curl_sockaddr* address);
   static int OnCloseSocket(void* context, curl_socket_t socket);
   static int OnSocketOptions(void* context, curl_socket_t socket, curlsocktype purpose);
@@ -75,7 +88,7 @@ class CurlSession {
   static int OnHostKey(void* context, int type, const char* key, std::size_t length);
 
   void SetSecurity(const TransferRequest& request);
-  bool SetSftpPaths(const TransferRequest& request, bool store);
+  bool SetSftpPaths(const TransferRequest& request, bool names_file);
   bool SetRename(const TransferRequest& request);
   // SFTP: the step under way, which the control connection does not show.
   Step SftpStep() const;
@@ -102,6 +115,7 @@ class CurlSession {
   bool logged_in_ = false;    // SFTP: the login went through
   bool file_opened_ = false;  // SFTP: the remote file is open, the data moves
   std::string first_use_host_key_;
+  std::function<bool(const std::string&)> trust_first_use_;
   int control_fd_ = -1;  // the first connection; with passive FTP the next is the data connection
   ExchangeFollower follower_{false};
   SocketRegistry sockets_;

@@ -1,9 +1,11 @@
 #include "core/transfer/transfer.h"
 
+#include <chrono>
 #include <optional>
 
 #include <curl/curl.h>
 
+#include "core/app/data_folder_lock.h"
 #include "core/common/utf.h"
 #include "core/log/session_log.h"
 #include "core/platform/file.h"
@@ -49,16 +51,62 @@ Verdict PreparationFailure(Preparation preparation) {
 
 namespace {
 
-// Trust on first use: the fingerprint of the first SFTP server that accepted
-// the login goes into ravelin.conf; from then on another key is refused.
-void RecordHostKey(const TransferJob& job, const CurlSession& session, SessionLog& log) {
-  const std::string& fingerprint = session.first_use_host_key();
-  if (fingerprint.empty() || !session.logged_in() || job.Options.data_folder.empty()) return;
-  if (RecordSshHostKey(JoinPath(job.Options.data_folder, kConnectionFileName), fingerprint)) {
-    log.LogTransferEntry(Utf8ToUtf16("SFTP host key recorded: SHA256:" + fingerprint));
-  } else {
-    log.LogTransferEntry(u"Unable to record the SFTP host key in ravelin.conf");
+// Trust on first use of an SFTP server's host key. The key is recorded in
+// ravelin.conf when the server shows it, before the password goes out, under
+// the data folder's lock and only when no key was recorded meanwhile: of two
+// transfers that meet different servers at once, the first records its key
+// and the second is refused. A server that then refuses the login has its key
+// taken back, so only a server that accepted the login stays trusted.
+class FirstUseTrust {
+ public:
+  explicit FirstUseTrust(const std::string& data_folder)
+      : paths_(PathsInDataFolder(data_folder)), conf_(JoinPath(data_folder, kConnectionFileName)) {}
+
+  bool Trust(const std::string& fingerprint) {
+    platform::FileLock lock;
+    LockDataFolder(lock, paths_, kConnectionLockByte, kLockWait);  // a lost race is refused below anyway
+    fingerprint_ = fingerprint;
+    result_ = RecordSshHostKey(conf_, fingerprint);
+    return result_ != HostKeyRecord::kOther;
   }
+
+  // After the exchange: the key stays for a server that took the login.
+  void Settle(bool logged_in, SessionLog& log) {
+    if (fingerprint_.empty()) return;
+    if (result_ == HostKeyRecord::kRecorded && !logged_in) {
+      platform::FileLock lock;
+      LockDataFolder(lock, paths_, kConnectionLockByte, kLockWait);
+      ForgetSshHostKey(conf_, fingerprint_);
+    } else if (result_ == HostKeyRecord::kRecorded) {
+      log.LogTransferEntry(Utf8ToUtf16("SFTP host key recorded: SHA256:" + fingerprint_));
+    } else if (result_ == HostKeyRecord::kNotRecorded && logged_in) {
+      log.LogTransferEntry(u"Unable to record the SFTP host key in ravelin.conf");
+    }
+  }
+
+ private:
+  static constexpr std::chrono::seconds kLockWait{5};
+  const Paths paths_;
+  const std::string conf_;
+  std::string fingerprint_;
+  HostKeyRecord result_ = HostKeyRecord::kNotRecorded;
+};
+
+// The size of the file on the server, asked in an exchange of its own that
+// sends and receives no file (FTP SIZE, SFTP stat); nothing when the server
+// has no such file or cannot be asked. An SFTP server whose host key is not
+// recorded yet is not asked: it is not known to be the server of the record.
+std::optional<std::uint64_t> RemoteFileSize(const TransferJob& job, const TransferTimeouts& timeouts,
+                                            TransferAbort* abort) {
+  const ConnectionSettings& connection = job.Options.connection;
+  if (connection.protocol == Protocol::kSftp && connection.ssh_host_key_sha256.empty()) return std::nullopt;
+  if (HasLineBreak(job.RemoteDirectory)) return std::nullopt;
+  CurlSession session(timeouts, abort);
+  TransferRequest request = MakeRequest(job, nullptr, false);
+  request.ask_size = true;
+  if (!session.ready() || session.Prepare(request) != Preparation::kReady) return std::nullopt;
+  if (session.Run().curl_result != CURLE_OK) return std::nullopt;
+  return session.remote_size();
 }
 
 }  // namespace
@@ -75,7 +123,12 @@ TransferOutcome FtpTransfer(const TransferJob& job, SessionLog& log, const Trans
 
   const platform::File file = OpenExportFile(job);
   const bool directory_withheld = HasLineBreak(job.RemoteDirectory);
-  const TransferRequest request = MakeRequest(job, &file, directory_withheld);
+  TransferRequest request = MakeRequest(job, &file, directory_withheld);
+  std::optional<FirstUseTrust> trust;
+  if (!job.Options.data_folder.empty()) {
+    trust.emplace(job.Options.data_folder);
+    request.trust_first_use = [&trust](const std::string& fingerprint) { return trust->Trust(fingerprint); };
+  }
   const bool store = request.local_file != nullptr;
 
   // skip_unchanged: the same bytes as the last upload to the same place are
@@ -89,8 +142,11 @@ TransferOutcome FtpTransfer(const TransferJob& job, SessionLog& log, const Trans
     fingerprint = FingerprintOpenFile(file);
     if (fingerprint) {
       fingerprint->target = UploadTarget(job);
-      if (ReadUploadRecord(job.Options.data_folder) == fingerprint)
-        return finish({TransferOutcome::kUnchanged});
+      if (ReadUploadRecord(job.Options.data_folder) == fingerprint) {
+        if (RemoteFileSize(job, timeouts, abort) == fingerprint->size)
+          return finish({TransferOutcome::kUnchanged});
+        log.LogTransferEntry(kRemoteFileDiffersMessage);
+      }
     }
     ForgetUploadRecord(job.Options.data_folder);
   }
@@ -98,10 +154,10 @@ TransferOutcome FtpTransfer(const TransferJob& job, SessionLog& log, const Trans
   if (const Preparation p = session.Prepare(request); p != Preparation::kReady)
     return finish(PreparationFailure(p));
   const ExchangeResult result = session.Run();
-  RecordHostKey(job, session, log);
+  if (trust) trust->Settle(session.logged_in(), log);
   const TransferOutcome outcome = finish(ClassifyOutcome(result, store, directory_withheld, connection));
   if (outcome == TransferOutcome::kComplete && keep_record && fingerprint)
-    WriteUploadRecord(job.Options.data_folder, *fingerprint);
+    WriteUploadRecord(job.Options.data_folder, *fingerprint, log);
   return outcome;
 }
 

@@ -31,6 +31,7 @@ void ExchangeFollower::OnCommand(std::string_view line) {
     quit_sent_ = true;
     return;
   }
+  store_sent_ = line.starts_with("STOR ");
   switch (step_) {
     case Step::kConnect:
       if (IsSessionCommand(line)) break;
@@ -62,6 +63,9 @@ void ExchangeFollower::OnReplyLine(std::string_view line) {
   nonsense_pending_ = false;
   if (code == 421) service_closed_ = true;
   if (step_ == Step::kDirectory && directory_reply_ == 0) directory_reply_ = code;
+  // The first reply to STOR is 150 (the data connection opens); the final
+  // one comes when the server has the whole file.
+  if (store_sent_ && (code == 226 || code == 250)) stored_ = true;
 }
 
 }  // namespace ravelin

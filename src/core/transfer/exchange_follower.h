@@ -32,6 +32,8 @@ class ExchangeFollower {
   bool nonsense_pending() const { return nonsense_pending_; }
   // QUIT went out: the outcome is known, the connection is being closed.
   bool quit_sent() const { return quit_sent_; }
+  // The server confirmed the whole file of STOR (226 or 250 after it).
+  bool stored() const { return stored_; }
 
  private:
   bool has_directory_;
@@ -41,6 +43,8 @@ class ExchangeFollower {
   bool service_closed_ = false;
   bool nonsense_pending_ = false;
   bool quit_sent_ = false;
+  bool store_sent_ = false;
+  bool stored_ = false;
 };
 
 }  // namespace ravelin

@@ -78,7 +78,8 @@ enum class TransferOutcome {
   kCertificateRefused,    // the server's certificate is not valid for it
   kPinMismatch,           // the server's key is not the pinned one
   kHostKeyChanged,        // the SFTP server's host key is not the recorded one
-  kRenameRefused,         // stored under the temporary name, but not renamed
+  kRenameRefused,         // SFTP: stored under the temporary name, but the rename was refused
+  kRenameFailed,          // FTP: stored under the temporary name, not renamed; the live file untouched
   kProtocolUnavailable,   // FTPS or SFTP where the FTP client has neither (Windows); nothing sent
 };
 

@@ -9,6 +9,11 @@ namespace ravelin {
 
 class SessionLog;
 
+// skip_unchanged found its record of the last upload, but the server's file
+// is gone or has another size: someone removed or replaced it.
+inline constexpr std::u16string_view kRemoteFileDiffersMessage =
+    u"The file on the server is missing or not the one last uploaded: it is sent again.";
+
 struct Verdict {
   TransferOutcome outcome;
   long number = 0;  // the error number of the record, where it has one

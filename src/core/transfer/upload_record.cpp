@@ -2,8 +2,10 @@
 
 #include <memory>
 
+#include "core/app/data_folder_checks.h"
 #include "core/app/paths.h"
 #include "core/common/atomic_file.h"
+#include "core/log/session_log.h"
 #include "core/platform/file.h"
 
 namespace ravelin {
@@ -51,7 +53,7 @@ std::optional<UploadRecord> FingerprintOpenFile(const platform::File& file) {
 }
 
 std::optional<UploadRecord> ReadUploadRecord(const std::string& data_folder) {
-  const platform::File file = platform::OpenRegularFileForReading(RecordPath(data_folder));
+  const platform::File file = platform::OpenOwnFileForReading(RecordPath(data_folder));
   if (!file.is_open()) return std::nullopt;
   std::string text(kLargestRecord, '\0');
   text.resize(platform::ReadFully(file, text.data(), text.size()));
@@ -82,14 +84,17 @@ std::optional<UploadRecord> ReadUploadRecord(const std::string& data_folder) {
   return record;
 }
 
-bool WriteUploadRecord(const std::string& data_folder, const UploadRecord& record) {
+bool WriteUploadRecord(const std::string& data_folder, const UploadRecord& record, SessionLog& log) {
   // A line break in the target would end its line early.
   if (record.target.find_first_of("\r\n") != std::string::npos) return false;
   std::string text(kFirstLine);
   text += "\ntarget = " + record.target + "\nsize = " + std::to_string(record.size) +
           "\nsha256 = " + Hex(record.digest) + "\n";
   AtomicFile file;
-  if (!file.Open(RecordPath(data_folder), FileAccess::kOwnerOnly)) return false;
+  if (!file.Open(RecordPath(data_folder), FileAccess::kOwnerOnly, TargetLinks::kRefuse)) {
+    if (file.target_refused()) log.LogTransferEntry(NotRegularFileMessage(kUploadRecordName));
+    return false;
+  }
   file.Append(text.data(), text.size());
   return file.Commit(/*sync_to_disk=*/true);
 }

@@ -9,12 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "core/app/paths.h"
 #include "core/common/sha256.h"
 #include "core/platform/file.h"
 
 namespace ravelin {
 
-inline constexpr std::string_view kUploadRecordName = "ravelin-last-upload";
+class SessionLog;
 
 struct UploadRecord {
   std::string target;  // protocol, account, server, directory and file name, as one text
@@ -31,8 +32,10 @@ std::optional<UploadRecord> FingerprintOpenFile(const platform::File& file);
 // The record in `data_folder`, or nothing (no record, or not one of ours).
 std::optional<UploadRecord> ReadUploadRecord(const std::string& data_folder);
 
-// Replaces the record atomically; false when it could not be written.
-bool WriteUploadRecord(const std::string& data_folder, const UploadRecord& record);
+// Replaces the record atomically; false when it could not be written. A link
+// or anything but a regular file under the record's name is never written
+// through; that refusal gets a line in `log`.
+bool WriteUploadRecord(const std::string& data_folder, const UploadRecord& record, SessionLog& log);
 
 // Removes the record; a missing one is fine.
 void ForgetUploadRecord(const std::string& data_folder);

@@ -348,6 +348,35 @@ class Connection {
     return stored;
   }
 
+  // The size of `name` in the current directory (TYPE I, then SIZE): one
+  // command, no data connection. Nothing when the server has no such file or
+  // does not tell.
+  std::optional<std::uint64_t> RemoteSize(std::u16string_view name) {
+    if (HasLineBreak(name)) return std::nullopt;
+    const std::wstring command = L"SIZE " + WideOf(name);
+    watchdog_->Arm(2 * timeouts_.reply);
+    const bool asked =
+        FtpCommandW(connection_, FALSE, FTP_TRANSFER_TYPE_BINARY, L"TYPE I", 0, nullptr) &&
+        FtpCommandW(connection_, FALSE, FTP_TRANSFER_TYPE_BINARY, command.c_str(), 0, nullptr) && !Stopped();
+    watchdog_->Disarm();
+    if (!asked) return std::nullopt;
+    // The reply: "213 <size>".
+    DWORD error = 0;
+    wchar_t reply[256] = {};
+    DWORD length = static_cast<DWORD>(std::size(reply));
+    if (!InternetGetLastResponseInfoW(&error, reply, &length)) return std::nullopt;
+    std::wstring_view text(reply, std::min<DWORD>(length, static_cast<DWORD>(std::size(reply))));
+    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
+      text.remove_suffix(1);
+    if (!text.starts_with(L"213 ") || text.size() == 4 || text.size() > 4 + 19) return std::nullopt;
+    std::uint64_t size = 0;
+    for (const wchar_t c : text.substr(4)) {
+      if (c < L'0' || c > L'9') return std::nullopt;
+      size = size * 10 + static_cast<std::uint64_t>(c - L'0');
+    }
+    return size;
+  }
+
   // Renames `from` over `to` in the current directory (RNFR, RNTO).
   bool Rename(std::u16string_view from, std::u16string_view to) {
     const std::wstring a = WideOf(from), b = WideOf(to);
@@ -402,31 +431,39 @@ TransferOutcome FtpTransfer(const TransferJob& job, SessionLog& log, const Trans
   const ConnectionSettings& settings = job.Options.connection;
   std::optional<UploadRecord> fingerprint;
   const bool keep_record = settings.skip_unchanged && store && !job.Options.data_folder.empty();
+  bool record_matches = false;
   if (keep_record) {
     fingerprint =
         FingerprintOpenFile(platform::OpenRegularFileForReading(Utf16ToUtf8(Utf16Of(snapshot.path()))));
     if (fingerprint) {
       fingerprint->target = UploadTarget(job);
-      if (ReadUploadRecord(job.Options.data_folder) == fingerprint)
-        return finish({TransferOutcome::kUnchanged});
+      record_matches = ReadUploadRecord(job.Options.data_folder) == fingerprint;
     }
-    ForgetUploadRecord(job.Options.data_folder);
+    if (!record_matches) ForgetUploadRecord(job.Options.data_folder);
   }
 
   if (const auto failed = connection.Login(job, host, port)) return finish(*failed);
   if (!job.RemoteDirectory.empty()) {
     if (const auto failed = connection.ChangeDirectory(job.RemoteDirectory)) return finish(*failed);
   }
+  // The record is trusted only as far as the server bears it out: a file
+  // someone removed or replaced there is sent again.
+  if (record_matches) {
+    if (connection.RemoteSize(job.UploadFileName) == fingerprint->size)
+      return finish({TransferOutcome::kUnchanged});
+    log.LogTransferEntry(kRemoteFileDiffersMessage);
+    ForgetUploadRecord(job.Options.data_folder);
+  }
   if (!store) return finish({TransferOutcome::kFailed});
   if (settings.publish == PublishMode::kRename) {
     const std::u16string temporary = Utf8ToUtf16(TemporaryRemoteName(Utf16ToUtf8(job.UploadFileName)));
     if (!connection.Put(snapshot.path(), temporary, snapshot.size()))
       return finish({TransferOutcome::kFailed});
-    if (!connection.Rename(temporary, job.UploadFileName)) return finish({TransferOutcome::kRenameRefused});
+    if (!connection.Rename(temporary, job.UploadFileName)) return finish({TransferOutcome::kRenameFailed});
   } else if (!connection.Put(snapshot.path(), job.UploadFileName, snapshot.size())) {
     return finish({TransferOutcome::kFailed});
   }
-  if (keep_record && fingerprint) WriteUploadRecord(job.Options.data_folder, *fingerprint);
+  if (keep_record && fingerprint) WriteUploadRecord(job.Options.data_folder, *fingerprint, log);
   return finish({TransferOutcome::kComplete});
 }
 

@@ -1,13 +1,14 @@
 #include "core/upload/pass_state.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <string_view>
 
+#include "core/app/data_folder_checks.h"
+#include "core/app/data_folder_lock.h"
 #include "core/common/atomic_file.h"
+#include "core/common/utf.h"
+#include "core/log/session_log.h"
 #include "core/platform/file.h"
-#include "core/platform/file_lock.h"
-#include "core/upload/pass_lock.h"
 
 namespace ravelin {
 
@@ -18,7 +19,23 @@ constexpr std::size_t kMostBytes = 1 << 20;
 // How long an update waits for another process's update of the state file.
 constexpr std::chrono::seconds kStateLockWait{5};
 
-std::int64_t Number(std::string_view text) { return std::strtoll(std::string(text).c_str(), nullptr, 10); }
+// A count or a time as the file writes it: decimal digits only, no sign, at
+// most 19 of them (so that it fits).
+bool Number(std::string_view text, std::uint64_t& out) {
+  if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string_view::npos)
+    return false;
+  out = 0;
+  for (const char c : text) out = out * 10 + static_cast<std::uint64_t>(c - '0');
+  return true;
+}
+
+// A time after 1970-01-01.
+bool Time(std::string_view text, std::int64_t& out) {
+  std::uint64_t value = 0;
+  if (!Number(text, value) || value == 0) return false;
+  out = static_cast<std::int64_t>(value);
+  return true;
+}
 
 // A value on one line: line breaks would start another key.
 void Put(std::string& out, std::string_view key, std::string_view value) {
@@ -42,78 +59,168 @@ std::string Text(const PassState& state) {
     Put(out, "failure_time", std::to_string(f->time));
     for (const auto& line : f->lines) Put(out, "failure_line", line);
   }
+  if (const auto& u = state.upload) {
+    Put(out, "upload_time", std::to_string(u->time));
+    Put(out, "upload_items", std::to_string(u->items));
+    Put(out, "upload_target", u->target);
+  }
   return out;
 }
 
-PassState Record(const Paths& paths, const std::function<void(PassState&)>& change) {
-  platform::FileLock lock;
-  // An update that cannot get the lock in time writes anyway: a lost record
-  // is better than none.
-  LockDataFolder(lock, paths, kStateLockByte, kStateLockWait);
-  PassState state = LoadPassState(paths.StatePath);
-  change(state);
-  SavePassState(paths.StatePath, state);
-  return state;
-}
-
-}  // namespace
-
-PassState LoadPassState(const std::string& path) {
-  PassState state;
-  const platform::File file = platform::OpenRegularFileForReading(path);
-  if (!file.is_open()) return state;
-  std::string text(kMostBytes, '\0');
-  text.resize(platform::ReadFully(file, text.data(), text.size()));
-  std::string_view rest = text;
-  bool any = false;
-  while (!rest.empty()) {
-    const auto end = rest.find('\n');
-    const std::string_view line = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+// The state in `text`; false when the text is not one the program wrote.
+// Keys of later versions are skipped.
+bool Parse(std::string_view text, PassState& state) {
+  bool last_pass = false;
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (line.empty()) continue;
     const auto eq = line.find('=');
-    if (eq == std::string_view::npos) continue;
+    if (eq == std::string_view::npos || line.find('\0') != std::string_view::npos) return false;
     const std::string_view key = line.substr(0, eq), value = line.substr(eq + 1);
+    bool ok = true;
     if (key == "last_pass") {
+      ok = value == "failed" || value == "succeeded";
       state.last_failed = value == "failed";
-      any = true;
+      last_pass = true;
     } else if (key.starts_with("success_")) {
       PassSuccess& s = state.success ? *state.success : state.success.emplace();
-      if (key == "success_time") s.time = Number(value);
-      if (key == "success_items") s.items = static_cast<std::uint64_t>(Number(value));
-      if (key == "success_bytes") s.bytes = static_cast<std::uint64_t>(Number(value));
+      if (key == "success_time") ok = Time(value, s.time);
+      if (key == "success_items") ok = Number(value, s.items);
+      if (key == "success_bytes") ok = Number(value, s.bytes);
       if (key == "success_server") s.server = value;
       if (key == "success_name") s.name = value;
     } else if (key.starts_with("failure_")) {
       PassFailure& f = state.failure ? *state.failure : state.failure.emplace();
-      if (key == "failure_time") f.time = Number(value);
+      if (key == "failure_time") ok = Time(value, f.time);
       if (key == "failure_line") f.lines.emplace_back(value);
+    } else if (key.starts_with("upload_")) {
+      LastUpload& u = state.upload ? *state.upload : state.upload.emplace();
+      if (key == "upload_time") ok = Time(value, u.time);
+      if (key == "upload_items") ok = Number(value, u.items);
+      if (key == "upload_target") u.target = value;
     }
+    if (!ok) return false;
   }
-  return any ? state : PassState{};
+  // Every record the program writes carries a time.
+  return last_pass && (!state.success || state.success->time != 0) &&
+         (!state.failure || state.failure->time != 0) && (!state.upload || state.upload->time != 0);
 }
 
-bool SavePassState(const std::string& path, const PassState& state) {
+PassState Record(const Paths& paths, const std::function<void(PassState&)>& change, SessionLog* log) {
+  platform::FileLock lock;
+  // An update that cannot get the lock in time writes anyway: a lost record
+  // is better than none.
+  LockDataFolder(lock, paths, kStateLockByte, kStateLockWait);
+  PassStateRead read = ReadPassState(paths.StatePath);
+  if (log != nullptr && read.file != StateFile::kRead && read.file != StateFile::kMissing)
+    log->LogEntry(StateFileMessage(read.file));
+  change(read.state);
+  if (read.file != StateFile::kNotRegular) {
+    bool refused = false;
+    if (!SavePassState(paths.StatePath, read.state, &refused) && log != nullptr)
+      log->LogEntry(StateFileMessage(refused ? StateFile::kNotRegular : StateFile::kUnreadable));
+  }
+  return read.state;
+}
+
+}  // namespace
+
+PassStateRead ReadPassState(const std::string& path) {
+  PassStateRead read;
+  const platform::File file = platform::OpenOwnFileForReading(path);
+  if (!file.is_open()) {
+    switch (platform::KindAt(path)) {
+      case platform::PathKind::kMissing:
+        read.file = StateFile::kMissing;
+        break;
+      case platform::PathKind::kLink:
+      case platform::PathKind::kOther:
+        read.file = StateFile::kNotRegular;
+        break;
+      case platform::PathKind::kRegular:
+      case platform::PathKind::kUnknown:
+        read.file = StateFile::kUnreadable;
+        break;
+    }
+    return read;
+  }
+  std::string text(kMostBytes + 1, '\0');
+  bool failed = false;
+  text.resize(platform::ReadFully(file, text.data(), text.size(), &failed));
+  if (failed) {
+    read.file = StateFile::kUnreadable;
+    return read;
+  }
+  if (text.size() > kMostBytes || !Parse(text, read.state)) {
+    read.state = {};
+    read.file = StateFile::kDamaged;
+    return read;
+  }
+  read.file = StateFile::kRead;
+  return read;
+}
+
+std::u16string StateFileMessage(StateFile file) {
+  switch (file) {
+    case StateFile::kDamaged:
+      return u"ravelin.state in the data folder was damaged: it was read as no pass recorded";
+    case StateFile::kNotRegular:
+      return NotRegularFileMessage(kStateFileName);
+    case StateFile::kUnreadable:
+      return u"Unable to read or write ravelin.state in the data folder";
+    case StateFile::kRead:
+    case StateFile::kMissing:
+      break;
+  }
+  return {};
+}
+
+bool SavePassState(const std::string& path, const PassState& state, bool* refused) {
   AtomicFile file;
   // Readable by all, like the export: it holds nothing secret, and a
   // monitoring script may run as another user.
-  if (!file.Open(path, FileAccess::kReadableByAll)) return false;
+  if (!file.Open(path, FileAccess::kReadableByAll, TargetLinks::kRefuse)) {
+    if (refused != nullptr) *refused = file.target_refused();
+    return false;
+  }
   const std::string text = Text(state);
   file.Append(text.data(), text.size());
+  if (refused != nullptr) *refused = false;
   return file.Commit(/*sync_to_disk=*/false);
 }
 
-PassState RecordPassSuccess(const Paths& paths, const PassSuccess& success) {
-  return Record(paths, [&](PassState& state) {
-    state.last_failed = false;
-    state.success = success;
-  });
+PassState RecordPassSuccess(const Paths& paths, const PassSuccess& success, SessionLog* log) {
+  return Record(
+      paths,
+      [&](PassState& state) {
+        state.last_failed = false;
+        state.success = success;
+      },
+      log);
 }
 
-PassState RecordPassFailure(const Paths& paths, const PassFailure& failure) {
-  return Record(paths, [&](PassState& state) {
-    state.last_failed = true;
-    state.failure = failure;
-  });
+PassState RecordPassFailure(const Paths& paths, const PassFailure& failure, SessionLog* log) {
+  return Record(
+      paths,
+      [&](PassState& state) {
+        state.last_failed = true;
+        state.failure = failure;
+      },
+      log);
+}
+
+PassState RecordUploadSuccess(const Paths& paths, const PassSuccess& success, const LastUpload& upload,
+                              SessionLog* log) {
+  return Record(
+      paths,
+      [&](PassState& state) {
+        state.last_failed = false;
+        state.success = success;
+        state.upload = upload;
+      },
+      log);
 }
 
 }  // namespace ravelin

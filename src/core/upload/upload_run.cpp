@@ -1,5 +1,6 @@
 #include "core/upload/upload_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -8,6 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "core/app/data_folder_checks.h"
+#include "core/app/data_folder_lock.h"
+#include "core/app/upload_file_name_check.h"
 #include "core/common/utf.h"
 #include "core/export/export_file.h"
 #include "core/export/record_reader.h"
@@ -16,7 +20,6 @@
 #include "core/platform/file_replacement.h"
 #include "core/settings/connection_settings.h"
 #include "core/transfer/transfer.h"
-#include "core/upload/pass_lock.h"
 #include "core/upload/pass_state.h"
 
 namespace ravelin {
@@ -124,6 +127,15 @@ bool ProduceExport(SettingsBlock& settings, const Paths& paths, SessionLog& log,
 
   if (settings.LocalOnly == 0) log.LogEntry(u"Upload initiated.");
 
+  // The name is the local file in the data folder and the remote file alike:
+  // one that reaches out of its folder or names a file of the program's own
+  // ends the pass before anything is written or sent.
+  const std::u16string_view name = SlotText(settings.UploadFileName);
+  if (const FileNameProblem problem = CheckUploadFileName(name); problem != FileNameProblem::kNone) {
+    log.LogEntry(UploadFileNameMessage(name, problem));
+    return false;
+  }
+
   // How the upload goes (ravelin.conf), read afresh for every pass: a value
   // that is not allowed ends the pass before anything is written or sent. A
   // local-only pass sends nothing and does not need it.
@@ -183,13 +195,40 @@ std::vector<std::string> Utf8Lines(const std::vector<std::u16string>& lines) {
 
 }  // namespace
 
+std::u16string ShrunkListMessage(std::uint64_t items, std::uint64_t last_items) {
+  const std::uint64_t fewer =
+      last_items == 0 ? 0 : (last_items - std::min(items, last_items)) * 100 / last_items;
+  return Utf8ToUtf16("The new stock list has " + std::to_string(items) + " items, " + std::to_string(fewer) +
+                     "% fewer than the last upload (" + std::to_string(last_items) +
+                     "): not uploaded. Press Manual upload to publish it.");
+}
+
+bool ListShrankTooMuch(std::uint64_t items, std::uint64_t last_items, int max_drop) {
+  if (max_drop <= 0 || last_items == 0 || items >= last_items) return false;
+  // (last - items) / last >= max_drop / 100, in whole numbers.
+  return (last_items - items) * 100 >= static_cast<std::uint64_t>(max_drop) * last_items;
+}
+
 bool UploadRun(SettingsBlock& settings, const Paths& paths, SessionLog& log, Uploader& uploader,
                const PassOptions& options) {
   // Held until the export file has been handed to the uploader.
   platform::FileLock lock;
-  if (!LockDataFolder(lock, paths, kPassLockByte, options.lock_wait, options.stop_waiting)) {
-    log.LogEntry(kPassSkippedMessage);
-    return false;
+  switch (LockDataFolder(lock, paths, kPassLockByte, options.lock_wait, options.stop_waiting)) {
+    case DataFolderLock::kHeld:
+      break;
+    case DataFolderLock::kBusy:
+      log.LogEntry(kPassSkippedMessage);
+      return false;
+    case DataFolderLock::kNotRegular: {
+      // Without its lock a pass could run into another one: none runs.
+      const LogCapture capture(log);
+      log.LogEntry(NotRegularFileMessage(kLockFileName));
+      uploader.NotifyPass(PassEvent::kStarted, LoadPassState(paths.StatePath));
+      const PassState state =
+          RecordPassFailure(paths, {std::time(nullptr), Utf8Lines(capture.lines())}, &log);
+      uploader.NotifyPass(PassEvent::kEnded, state);
+      return false;
+    }
   }
   // The lines this pass writes, for the record of a failure.
   const LogCapture capture(log);
@@ -202,7 +241,7 @@ bool UploadRun(SettingsBlock& settings, const Paths& paths, SessionLog& log, Upl
   ExportFile out;
   ConnectionSettings connection;
   if (!ProduceExport(settings, paths, log, out, connection)) {
-    const PassState state = RecordPassFailure(paths, {std::time(nullptr), Utf8Lines(capture.lines())});
+    const PassState state = RecordPassFailure(paths, {std::time(nullptr), Utf8Lines(capture.lines())}, &log);
     uploader.NotifyPass(PassEvent::kEnded, state);
     return false;
   }
@@ -218,7 +257,8 @@ bool UploadRun(SettingsBlock& settings, const Paths& paths, SessionLog& log, Upl
 
   if (settings.LocalOnly != 0) {
     log.LogEntry(u"Local file produced.");
-    const PassState state = RecordPassSuccess(paths, {std::time(nullptr), out.items(), bytes, "", name});
+    const PassState state =
+        RecordPassSuccess(paths, {std::time(nullptr), out.items(), bytes, "", name}, &log);
     uploader.NotifyPass(PassEvent::kEnded, state);
     return true;
   }
@@ -226,6 +266,22 @@ bool UploadRun(SettingsBlock& settings, const Paths& paths, SessionLog& log, Upl
   // after the writer has stored a default upload file name.
   TransferJob job = MakeTransferJob(settings, paths);
   job.Options.connection = connection;
+
+  // A list that shrank a lot since the last upload to the same place is most
+  // likely a cut-down inventory (the shop program saved half a file); sent,
+  // it would take the missing products off the web shop. A pass nobody
+  // watches keeps the server's list and fails, so that the owner is told.
+  if (options.shrink_guard && HasWriter(settings.OutputFormat)) {
+    const PassState before = LoadPassState(paths.StatePath);
+    if (before.upload && before.upload->target == UploadTarget(job) &&
+        ListShrankTooMuch(out.items(), before.upload->items, connection.max_drop)) {
+      log.LogEntry(ShrunkListMessage(out.items(), before.upload->items));
+      const PassState state =
+          RecordPassFailure(paths, {std::time(nullptr), Utf8Lines(capture.lines())}, &log);
+      uploader.NotifyPass(PassEvent::kEnded, state);
+      return false;
+    }
+  }
   uploader.Start(job, PassReport{paths, out.items(), bytes, Utf8Lines(capture.lines())});
   return true;
 }

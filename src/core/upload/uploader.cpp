@@ -94,12 +94,14 @@ struct Uploader::State {
     const std::int64_t now = std::time(nullptr);
     PassState state;
     if (complete) {
-      state = RecordPassSuccess(report.paths, {now, report.items, report.bytes, Utf16ToUtf8(job.FtpServer),
-                                               Utf16ToUtf8(job.UploadFileName)});
+      state = RecordUploadSuccess(
+          report.paths,
+          {now, report.items, report.bytes, Utf16ToUtf8(job.FtpServer), Utf16ToUtf8(job.UploadFileName)},
+          {now, report.items, UploadTarget(job)}, &log);
     } else {
       PassFailure failure{now, std::move(report.lines)};
       for (auto& line : Utf8Lines(transfer_lines)) failure.lines.push_back(std::move(line));
-      state = RecordPassFailure(report.paths, failure);
+      state = RecordPassFailure(report.paths, failure, &log);
     }
     Notify(PassEvent::kEnded, state);
   }

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,7 +36,7 @@ std::string Value(const QComboBox& box) { return box.currentData().toString().to
 
 ConnectionDialog::ConnectionDialog(QWidget* owner, std::string conf_path, ConnectionTester tester)
     : QDialog(owner), conf_path_(std::move(conf_path)), tester_(std::move(tester)) {
-  SetUpDialogFrame(*this, QStringLiteral("Connection"), 260, 226);
+  SetUpDialogFrame(*this, QStringLiteral("Connection"), 260, 242);
 
   AddLabel(*this, QStringLiteral("Protocol"), 7, 9, 60, 8);
   protocol_ =
@@ -56,26 +57,30 @@ ConnectionDialog::ConnectionDialog(QWidget* owner, std::string conf_path, Connec
                       {PublishValue(PublishMode::kRename), "rename (temporary name, then rename)"}});
   skip_ = AddCheckBox(*this, kSkipUnchanged, QStringLiteral("Skip the upload when the file is unchanged"), 7,
                       75, 246, 10);
+  AddLabel(*this, QStringLiteral("Hold back a timed upload whose list shrank by"), 7, 91, 168, 8);
+  max_drop_ = AddEdit(*this, kMaxDrop, 177, 89, 22, 14);
+  max_drop_->setValidator(new QIntValidator(0, 100, max_drop_));
+  AddLabel(*this, QStringLiteral("% or more"), 202, 91, 51, 8);
 
-  AddLabel(*this, QStringLiteral("TLS (ftps, ftps-implicit)"), 7, 93, 246, 8);
+  AddLabel(*this, QStringLiteral("TLS (ftps, ftps-implicit)"), 7, 109, 246, 8);
   verify_ = AddCheckBox(*this, kTlsVerify, QStringLiteral("Verify the server's certificate and host name"),
-                        16, 105, 237, 10);
-  AddLabel(*this, QStringLiteral("Pinned key"), 16, 121, 51, 8);
-  pin_ = AddEdit(*this, kPinnedKey, 72, 119, 181, 14);
+                        16, 121, 237, 10);
+  AddLabel(*this, QStringLiteral("Pinned key"), 16, 137, 51, 8);
+  pin_ = AddEdit(*this, kPinnedKey, 72, 135, 181, 14);
   pin_->setPlaceholderText(QStringLiteral("sha256//..."));
 
-  AddLabel(*this, QStringLiteral("SSH (sftp)"), 7, 139, 246, 8);
-  AddLabel(*this, QStringLiteral("Host key SHA256"), 16, 153, 55, 8);
-  host_key_ = AddEdit(*this, kHostKey, 72, 151, 181, 14);
+  AddLabel(*this, QStringLiteral("SSH (sftp)"), 7, 155, 246, 8);
+  AddLabel(*this, QStringLiteral("Host key SHA256"), 16, 169, 55, 8);
+  host_key_ = AddEdit(*this, kHostKey, 72, 167, 181, 14);
   host_key_->setPlaceholderText(QStringLiteral("recorded at the first login"));
 
-  test_ = AddPushButton(*this, kTestConnection, QStringLiteral("Test connection"), 7, 172, 62, 14);
-  result_ = AddLabel(*this, QString(), 72, 171, 181, 26, Qt::AlignLeft, true);
+  test_ = AddPushButton(*this, kTestConnection, QStringLiteral("Test connection"), 7, 188, 62, 14);
+  result_ = AddLabel(*this, QString(), 72, 187, 181, 26, Qt::AlignLeft, true);
   SetControlId(*result_, kResult);
 
-  QPushButton* ok = AddPushButton(*this, kIdOk, QStringLiteral("OK"), 150, 205, 50, 14, true);
-  QPushButton* cancel = AddPushButton(*this, kIdCancel, QStringLiteral("Cancel"), 203, 205, 50, 14);
-  ChainTabOrder({protocol_, data_, publish_, skip_, verify_, pin_, host_key_, test_, ok, cancel});
+  QPushButton* ok = AddPushButton(*this, kIdOk, QStringLiteral("OK"), 150, 221, 50, 14, true);
+  QPushButton* cancel = AddPushButton(*this, kIdCancel, QStringLiteral("Cancel"), 203, 221, 50, 14);
+  ChainTabOrder({protocol_, data_, publish_, skip_, max_drop_, verify_, pin_, host_key_, test_, ok, cancel});
 
   connect(ok, &QPushButton::clicked, this, &ConnectionDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &ConnectionDialog::reject);
@@ -108,6 +113,7 @@ void ConnectionDialog::Show(const ConnectionSettings& s) {
   Select(*data_, DataConnectionValue(s.EffectiveDataConnection()));
   Select(*publish_, PublishValue(s.publish));
   skip_->setChecked(s.skip_unchanged);
+  max_drop_->setText(QString::number(s.max_drop));
   verify_->setChecked(s.tls_verify);
   pin_->setText(QString::fromStdString(s.tls_pinned_key));
   host_key_->setText(QString::fromStdString(s.ssh_host_key_sha256));
@@ -133,6 +139,7 @@ ConnectionSettings ConnectionDialog::Shown() const {
   file.Set("publish", Value(*publish_));
   file.Set("skip_unchanged", skip_->isChecked() ? "yes" : "no");
   file.Set("tls_verify", verify_->isChecked() ? "yes" : "no");
+  file.Set("max_drop", max_drop_->text().trimmed().toStdString());
   ConnectionSettings s = file.Parse().settings;
   s.tls_pinned_key = pin_->text().trimmed().toStdString();
   s.ssh_host_key_sha256 = host_key_->text().trimmed().toStdString();
@@ -145,6 +152,7 @@ void ConnectionDialog::StartTest() {
   // The typed keys are checked as a pass checks them, before anything is sent.
   ConnectionFile typed;
   typed.Put(Shown());
+  typed.Set("max_drop", max_drop_->text().trimmed().toStdString());  // as typed, checked below
   const ConnectionLoad load = typed.Parse();
   if (!load.ok()) {
     const std::u16string message = ConnectionLoadMessage(load);
@@ -195,6 +203,7 @@ void ConnectionDialog::accept() {
   }
   ConnectionFile typed;
   typed.Put(shown);
+  typed.Set("max_drop", max_drop_->text().trimmed().toStdString());  // as typed, checked below
   const ConnectionLoad load = typed.Parse();
   if (!load.ok()) {
     const std::u16string message = ConnectionLoadMessage(load);

@@ -1,7 +1,7 @@
 #pragma once
 // The "Connection" dialog: edits ravelin.conf (protocol, data connection,
-// publish mode, skip-unchanged, the TLS and SSH settings) and tests a login
-// with the values shown.
+// publish mode, skip-unchanged, the shrink guard, the TLS and SSH settings)
+// and tests a login with the values shown.
 #include <QDialog>
 #include <functional>
 #include <memory>
@@ -47,6 +47,7 @@ class ConnectionDialog : public QDialog {
   static constexpr int kHostKey = 1106;
   static constexpr int kTestConnection = 1107;
   static constexpr int kResult = 1108;
+  static constexpr int kMaxDrop = 1109;
 
   ConnectionDialog(QWidget* owner, std::string conf_path, ConnectionTester tester);
   ~ConnectionDialog() override;
@@ -78,6 +79,7 @@ class ConnectionDialog : public QDialog {
   QComboBox* data_ = nullptr;
   QComboBox* publish_ = nullptr;
   QCheckBox* skip_ = nullptr;
+  QLineEdit* max_drop_ = nullptr;
   QCheckBox* verify_ = nullptr;
   QLineEdit* pin_ = nullptr;
   QLineEdit* host_key_ = nullptr;

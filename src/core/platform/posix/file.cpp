@@ -31,6 +31,21 @@ File OpenRegularFileForReading(const std::string& path) {
   return file;
 }
 
+PathKind KindAt(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? PathKind::kMissing : PathKind::kUnknown;
+  if (S_ISLNK(st.st_mode)) return PathKind::kLink;
+  return S_ISREG(st.st_mode) ? PathKind::kRegular : PathKind::kOther;
+}
+
+File OpenOwnFileForReading(const std::string& path) {
+  File file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW));
+  struct stat st {};
+  if (file.is_open() && (::fstat(file.native(), &st) != 0 || !S_ISREG(st.st_mode))) file.Close();
+  return file;
+}
+
 File CreateNewFile(const std::string& path, FileAccess access) {
   return File(
       ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, PermissionBits(access)));

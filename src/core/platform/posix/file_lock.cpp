@@ -5,6 +5,7 @@
 #include "core/platform/file_lock.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <cerrno>
 
 #include "core/platform/posix/posix_file.h"
@@ -13,9 +14,14 @@ namespace ravelin::platform {
 
 FileLock::Result FileLock::TryLock(const std::string& path, std::uint32_t byte) {
   Unlock();
-  File file(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY,
+  // O_NOFOLLOW: a link there is refused, never opened in its target's place;
+  // O_NONBLOCK: a FIFO there is never waited on.
+  File file(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK,
                    PermissionBits(FileAccess::kReadableByAll)));
-  if (!file.is_open()) return Result::kUnavailable;
+  if (!file.is_open()) return errno == ELOOP || errno == EISDIR ? Result::kNotRegular : Result::kUnavailable;
+  struct stat st {};
+  if (::fstat(file.native(), &st) != 0) return Result::kUnavailable;
+  if (!S_ISREG(st.st_mode)) return Result::kNotRegular;
   struct flock region {};
   region.l_type = F_WRLCK;
   region.l_whence = SEEK_SET;

@@ -47,10 +47,17 @@ std::string ResolveLinks(std::string path) {
 
 }  // namespace
 
-bool FileReplacement::Begin(const std::string& target, FileAccess access) {
+bool FileReplacement::Begin(const std::string& target, FileAccess access, TargetLinks links) {
   Abort();
-  target_ = ResolveLinks(target);
+  target_refused_ = false;
+  target_ = links == TargetLinks::kFollow ? ResolveLinks(target) : target;
   if (target_.empty()) return false;
+  // Only a regular file is ever replaced: a rename over a device node, a FIFO
+  // or a folder (as root, through a link into /dev) would destroy it.
+  if (const PathKind kind = KindAt(target_); kind != PathKind::kRegular && kind != PathKind::kMissing) {
+    target_refused_ = true;
+    return false;
+  }
   const bool through_link = target_ != target;
   const auto slash = target_.find_last_of('/');
   const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);

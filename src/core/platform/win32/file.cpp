@@ -71,6 +71,31 @@ File OpenRegularFileForReading(const std::string& path) {
   return file;
 }
 
+PathKind KindAt(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? PathKind::kMissing
+                                                                          : PathKind::kUnknown;
+  }
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return PathKind::kLink;
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) return PathKind::kOther;
+  return PathKind::kRegular;
+}
+
+File OpenOwnFileForReading(const std::string& path) {
+  // FILE_FLAG_OPEN_REPARSE_POINT opens a link itself, which is then refused.
+  File file(Native(CreateFileW(WidePath(path).c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (file.is_open() &&
+      (GetFileType(file.native()) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.native(), &info) ||
+       (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0))
+    file.Close();
+  return file;
+}
+
 File CreateNewFile(const std::string& path, FileAccess) {
   // Who may read the file follows from the folder it is made in: the data
   // folder in the user's own profile is readable by the user (and the

@@ -96,10 +96,16 @@ std::string ResolveLinks(const std::string& path) {
 
 }  // namespace
 
-bool FileReplacement::Begin(const std::string& target, FileAccess access) {
+bool FileReplacement::Begin(const std::string& target, FileAccess access, TargetLinks links) {
   Abort();
-  // A target that is a link stays one: the file it points to is replaced.
-  target_ = ResolveLinks(target);
+  target_refused_ = false;
+  // A target that is a link stays one when links are followed: the file it
+  // points to is replaced. Only a regular file is ever replaced.
+  target_ = links == TargetLinks::kFollow ? ResolveLinks(target) : target;
+  if (const PathKind kind = KindAt(target_); kind != PathKind::kRegular && kind != PathKind::kMissing) {
+    target_refused_ = true;
+    return false;
+  }
   const auto slash = target_.find_last_of("\\/");
   const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
   const std::string_view name = std::string_view(target_).substr(slash == std::string::npos ? 0 : slash + 1);
