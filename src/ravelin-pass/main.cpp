@@ -32,7 +32,7 @@ constexpr auto kShutdownGrace = std::chrono::seconds(10);
 constexpr int kDefaultLockWaitSeconds = 60;
 
 constexpr const char* kUsage =
-    "Usage: ravelin-pass [--data-folder DIR] [--repeat] [--wait SECONDS]\n"
+    "Usage: ravelin-pass [--data-folder DIR] [--repeat] [--wait SECONDS] [--force]\n"
     "       ravelin-pass [--data-folder DIR] --status\n"
     "\n"
     "Runs one export-and-upload pass with the settings of the data folder, as\n"
@@ -46,6 +46,10 @@ constexpr const char* kUsage =
     "  --wait SECONDS     how long a pass waits while another pass (of the window\n"
     "                     program or another ravelin-pass) works on the data\n"
     "                     folder, before it is skipped (default 60)\n"
+    "  --force            upload the list even when it has max_drop per cent\n"
+    "                     fewer items than the last upload (ravelin.conf,\n"
+    "                     default 50); without it such a pass keeps the list on\n"
+    "                     the server and fails, as a timed pass does\n"
     "  --status           print how the last passes on the data folder (of the\n"
     "                     window program or of ravelin-pass) ended, and run none\n"
     "  --help             print this text\n"
@@ -59,18 +63,20 @@ struct Options {
   bool repeat = false;
   bool help = false;
   bool status = false;
+  bool force = false;
   std::string data_folder;
   int lock_wait_seconds = kDefaultLockWaitSeconds;
 };
 
 // getopt_long reports unknown options and missing values itself.
 bool ParseArguments(int argc, char** argv, Options& options) {
-  enum { kDataFolder = 1000, kRepeat, kWait, kStatus };
+  enum { kDataFolder = 1000, kRepeat, kWait, kStatus, kForce };
   static const option kOptions[] = {
       {"data-folder", required_argument, nullptr, kDataFolder},
       {"repeat", no_argument, nullptr, kRepeat},
       {"status", no_argument, nullptr, kStatus},
       {"wait", required_argument, nullptr, kWait},
+      {"force", no_argument, nullptr, kForce},
       {"help", no_argument, nullptr, 'h'},
       {nullptr, 0, nullptr, 0},
   };
@@ -88,6 +94,9 @@ bool ParseArguments(int argc, char** argv, Options& options) {
         break;
       case kStatus:
         options.status = true;
+        break;
+      case kForce:
+        options.force = true;
         break;
       case kWait: {
         char* end = nullptr;
@@ -111,8 +120,8 @@ bool ParseArguments(int argc, char** argv, Options& options) {
     std::fprintf(stderr, "ravelin-pass: unexpected argument: %s\n", argv[optind]);
     return false;
   }
-  if (options.status && options.repeat) {
-    std::fputs("ravelin-pass: --status runs no pass; it does not go with --repeat\n", stderr);
+  if (options.status && (options.repeat || options.force)) {
+    std::fputs("ravelin-pass: --status runs no pass; it does not go with --repeat or --force\n", stderr);
     return false;
   }
   return true;
@@ -145,6 +154,9 @@ PassResult RunPass(const Paths& paths, SessionLog& log, Uploader& uploader, cons
 
   PassOptions pass_options;
   pass_options.lock_wait = std::chrono::seconds(options.lock_wait_seconds);
+  // Nobody watches this pass as it runs: a list that shrank a lot is held
+  // back unless the owner asked for it.
+  pass_options.shrink_guard = !options.force;
   pass_options.stop_waiting = [&r] {
     return r.stopped = platform::WaitForStopRequest(std::chrono::milliseconds(0));
   };
@@ -185,7 +197,10 @@ std::string LocalTimeText(std::int64_t seconds) {
 // Prints the pass state of the data folder; the exit status says whether
 // the last pass succeeded.
 int PrintStatus(const Paths& paths) {
-  const PassState state = LoadPassState(paths.StatePath);
+  const PassStateRead read = ReadPassState(paths.StatePath);
+  const PassState& state = read.state;
+  if (const std::u16string problem = StateFileMessage(read.file); !problem.empty())
+    std::printf("%s\n", Utf16ToUtf8(problem).c_str());
   if (!state.success && !state.failure) {
     std::printf("No pass has been recorded in %s yet.\n", paths.DataFolder.c_str());
     return kExitNothingRecorded;

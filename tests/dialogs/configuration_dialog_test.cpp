@@ -4,19 +4,25 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <array>
 #include <climits>
+#include <iterator>
 
 #include "core/settings/settings_block.h"
 #include "dialog_test_support.h"
+#include "support/modal_answerer.h"
 #include "ui/settings/configuration_dialog.h"
 #include "ui/settings/dialog_controls.h"
 
 using namespace ravelin;
 using namespace ravelin::configuration_ids;
+using ravelin::testing::ModalAnswerer;
 using ravelin::testing::NewBlock;
 
 namespace {
@@ -227,6 +233,62 @@ class ConfigurationDialogTest : public QObject {
     again.accept();
     QCOMPARE(block->LocalOnly, kSwitchOff);
     QCOMPARE(block->OutputFormat, kOutputXml);
+  }
+
+  // An upload file name that would reach out of the data folder (or the
+  // remote folder), or name a file of the program's own, is refused with a
+  // message, and nothing of the dialog is stored.
+  void hostileUploadFileNameIsRefusedAndNothingStored() {
+    auto block = NewBlock();
+    SetSlotText(block->FtpServer, u"old.example");
+    SetSlotText(block->UploadFileName, u"inventor.xml");
+    QTimer timer;
+    ConfigurationDialog dialog(nullptr, *block, timer, kDataFolder);
+    dialog.show();
+    FindControl<QLineEdit>(dialog, kFtpServer)->setText(QStringLiteral("new.example"));
+    auto* name = FindControl<QLineEdit>(dialog, kUploadFileName);
+    for (const char* hostile : {"../escape.xml", "ravelin.conf"}) {
+      name->setText(QString::fromLatin1(hostile));
+      QString message;
+      ModalAnswerer answer([&](QWidget* box) {
+        message = qobject_cast<QMessageBox*>(box)->text();
+        QTest::keyClick(box, Qt::Key_Return);
+      });
+      dialog.accept();
+      QVERIFY(answer.answered());
+      QVERIFY2(message.startsWith(QStringLiteral("The upload file name \"") + QString::fromLatin1(hostile) +
+                                  QStringLiteral("\" cannot be used: ")),
+               qPrintable(message));
+      QVERIFY(dialog.isVisible());
+      QCOMPARE(Slot(block->FtpServer), QStringLiteral("old.example"));
+      QCOMPARE(Slot(block->UploadFileName), QStringLiteral("inventor.xml"));
+    }
+    name->setText(QStringLiteral("stock.xml"));
+    dialog.accept();
+    QCOMPARE(dialog.result(), int(kIdOk));
+    QCOMPARE(Slot(block->UploadFileName), QStringLiteral("stock.xml"));
+  }
+
+  // A changed password leaves nothing of the old one behind its terminator
+  // in the settings file; an unchanged one leaves the slot as it was.
+  void changedPasswordLeavesNothingOfTheOldOne() {
+    auto block = NewBlock();
+    SetSlotText(block->FtpPassword, u"wrong");
+    SetSlotText(block->FtpPassword, u"ok");  // "ok\0ng" as an older program left it
+    std::array<char16_t, kTextSlotUnits> before;
+    std::copy(std::begin(block->FtpPassword), std::end(block->FtpPassword), before.begin());
+    QTimer timer;
+    {
+      ConfigurationDialog same(nullptr, *block, timer, kDataFolder);
+      same.accept();
+      QVERIFY(std::equal(std::begin(before), std::end(before), std::begin(block->FtpPassword)));
+    }
+    ConfigurationDialog dialog(nullptr, *block, timer, kDataFolder);
+    FindControl<QLineEdit>(dialog, kFtpPassword)->setText(QStringLiteral("pw"));
+    dialog.accept();
+    QCOMPARE(Slot(block->FtpPassword), QStringLiteral("pw"));
+    QVERIFY(std::all_of(std::begin(block->FtpPassword) + 2, std::end(block->FtpPassword),
+                        [](char16_t unit) { return unit == u'\0'; }));
   }
 
   // The notes name the data folder in use, the home folder written as "~",

@@ -62,6 +62,22 @@ TEST(FtpTransfer, AnExportFileThatIsAFifoIsNotWaitedFor) {
   EXPECT_EQ(ReadFile(server.home() + "/inventor.xml"), "old");
 }
 
+// The remote name is checked as the local one is: a job with a name that
+// would land outside the remote folder sends nothing, not even a login.
+TEST(FtpTransfer, ARemoteNameReachingOutOfItsFolderIsNeverSent) {
+  FtpServer server;
+  for (const char16_t* name : {u"../x.xml", u"..", u"ravelin.conf"}) {
+    Fixture f(&server);
+    WriteFile(f.data / "inventor.xml", "list");
+    f.job.UploadFileName = name;
+    f.job.ExportPath = f.data / "inventor.xml";
+    EXPECT_EQ(FtpTransfer(f.job, f.log, testing::kShortTimeouts), TransferOutcome::kFileNameRefused);
+    ASSERT_EQ(LogLines(f.log).size(), 3u);
+    EXPECT_TRUE(LogLines(f.log)[1].starts_with("Unable to use the upload file name ")) << LogLines(f.log)[1];
+  }
+  EXPECT_EQ(server.received_count(), 0);
+}
+
 // Every failure ends in the record of the step that failed, and never hangs.
 struct FailureCase {
   const char* name;

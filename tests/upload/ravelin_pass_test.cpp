@@ -313,6 +313,52 @@ TEST(RavelinPass, StatusTellsHowTheLastPassesEnded) {
   EXPECT_EQ(failed.lines[4], "  Unable to locate the Tillbook inventory file");
 }
 
+// A damaged state file is no record, and --status says so rather than
+// printing numbers that mean nothing.
+TEST(RavelinPass, StatusOfADamagedStateFileSaysSo) {
+  DataFolder data;
+  WriteFile(data.paths.StatePath, "last_pass=succeeded\nsuccess_time=-86400\nsuccess_items=-5\n");
+  std::vector<std::string> args = data.Args();
+  args.push_back("--status");
+  const PassRun run = RunPass(args);
+  EXPECT_EQ(run.status, 3);
+  ASSERT_EQ(run.lines.size(), 2u);
+  EXPECT_EQ(run.lines[0], "ravelin.state in the data folder was damaged: it was read as no pass recorded");
+  EXPECT_EQ(run.lines[1].rfind("No pass has been recorded", 0), 0u);
+}
+
+// Nobody watches ravelin-pass as it runs: like a timed pass it holds back a
+// list that shrank by max_drop per cent or more since the last upload, and
+// fails; --force publishes it.
+TEST(RavelinPass, HoldsBackAShrunkListUnlessForced) {
+  FtpServer server;
+  DataFolder data;
+  data.UseServer(server);
+  data.Save();
+  std::string four;
+  for (int i = 1; i <= 4; ++i) four += RecordBuilder().Number(i).Text("description", "Lamp").bytes();
+  data.WriteInventory(four);
+  ASSERT_EQ(RunPass(data.Args()).status, 0);
+  const std::string remote = server.home() + "/inventor.csv";
+  const std::string full = ReadFile(remote);
+
+  data.WriteInventory(RecordBuilder().Number(4).Text("description", "Lamp").bytes());
+  const PassRun held = RunPass(data.Args());
+  EXPECT_EQ(held.status, 1);
+  EXPECT_TRUE(
+      held.Has("The new stock list has 1 item, 75% fewer than the last upload (4): not uploaded. "
+               "Press Manual upload to publish it."));
+  EXPECT_EQ(ReadFile(remote), full);
+
+  std::vector<std::string> forced = data.Args();
+  forced.push_back("--force");
+  const PassRun run = RunPass(forced);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.Has("Transfer complete."));
+  EXPECT_EQ(ReadFile(remote), data.Read("inventor.csv"));
+  EXPECT_EQ(RunPass({"--status", "--force"}).status, 2);
+}
+
 // A write past the file size limit is reported like a full disk, not fatal:
 // the pass says it could not produce the upload file, keeps the previous one
 // and leaves no temporary file behind.

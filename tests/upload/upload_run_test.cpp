@@ -7,13 +7,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -53,6 +56,18 @@ std::string Inventory(std::initializer_list<std::pair<std::int64_t, const char*>
     bytes +=
         RecordBuilder().Number(number).Text("description", description).Price("retail_price", 2.5).bytes();
   return bytes;
+}
+
+// A Unix socket file at `path`, as a service leaves one behind.
+void BindUnixSocket(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);
 }
 
 // A data folder with its settings, log and uploader.
@@ -351,6 +366,181 @@ TEST(UploadRun, PassFindingAnotherAtWorkIsSkippedAtOnce) {
 
   other.Unlock();
   EXPECT_TRUE(shop.Run());
+}
+
+// An upload file name is the local file and the remote file alike: a name
+// that reaches out of the data folder or the remote folder, or that names a
+// file of the program's own, ends the pass with its own line before anything
+// is written or sent.
+TEST(UploadRun, HostileUploadFileNamesEndThePassBeforeAnythingIsWrittenOrSent) {
+  FtpServer server;
+  struct Case {
+    std::u16string name;
+    const char* line;
+  } cases[] = {
+      {u"../../../escape.xml", "\"../../../escape.xml\": a file name cannot hold /, \\ or :"},
+      {u"..\\escape.xml", "\"..\\escape.xml\": a file name cannot hold /, \\ or :"},
+      {u"/etc/escape.xml", "\"/etc/escape.xml\": a file name cannot hold /, \\ or :"},
+      {u"C:escape.xml", "\"C:escape.xml\": a file name cannot hold /, \\ or :"},
+      {u"..", "\"..\": it names a folder"},
+      {u"stock\r\nDELE index.html", "\"stock??DELE index.html\": it holds a control character"},
+      {u"ravelin.conf", "\"ravelin.conf\": it is the name of one of Ravelin's own files"},
+      {u"RV.CFG", "\"RV.CFG\": it is the name of one of Ravelin's own files"},
+      {u"inventory.dat", "\"inventory.dat\": it is the name of one of Ravelin's own files"},
+      {u"inventoryrv.dat", "\"inventoryrv.dat\": it is the name of one of Ravelin's own files"},
+      {u"ravelin.state", "\"ravelin.state\": it is the name of one of Ravelin's own files"},
+      {u"ravelin.lock", "\"ravelin.lock\": it is the name of one of Ravelin's own files"},
+      {u"ravelin-last-upload", "\"ravelin-last-upload\": it is the name of one of Ravelin's own files"},
+      {u"inventor.htm", "\"inventor.htm\": it is the name of one of Ravelin's own files"},
+      {u".inventor.xml.4242.7.tmp",
+       "\".inventor.xml.4242.7.tmp\": it is the name of one of Ravelin's own files"},
+      {u"nul.xml", "\"nul.xml\": it is the name of a device on Windows"},
+      {u"stock.xml.", "\"stock.xml.\": it ends in a dot or a blank"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.name));
+    Shop shop;
+    shop.UseServer(server);
+    shop.WriteInventory(Inventory({{1, "Kettle"}}));
+    WriteFile(shop.Path("ravelin.conf"), "publish = direct\n");
+    SetSlotText(shop.settings->UploadFileName, c.name);
+    EXPECT_FALSE(shop.Run());
+    EXPECT_EQ(LogLines(shop.log),
+              Entries({"Upload initiated.", std::string("Unable to use the upload file name ") + c.line}));
+    EXPECT_FALSE(std::filesystem::exists(shop.paths.WorkingCopyPath));
+    EXPECT_EQ(shop.Read("ravelin.conf"), "publish = direct\n");
+    EXPECT_TRUE(shop.uploader.WaitIdle(0ms));
+    EXPECT_EQ(shop.uploader.FinishedTransfers(), 0u);
+  }
+  EXPECT_EQ(server.received_count(), 0);  // nothing reached the server
+
+  // A local file is checked as well.
+  Shop local;
+  local.settings->LocalOnly = kSwitchOn;
+  local.WriteInventory(Inventory({{1, "Kettle"}}));
+  SetSlotText(local.settings->UploadFileName, u"../escape.xml");
+  EXPECT_FALSE(local.Run());
+  EXPECT_EQ(
+      LogLines(local.log),
+      Entries({"Unable to use the upload file name \"../escape.xml\": a file name cannot hold /, \\ or :"}));
+  EXPECT_FALSE(std::filesystem::exists(local.dir.path().parent_path() / "escape.xml"));
+}
+
+// The export file may be a link (into a web server's folder), but only to a
+// regular file: a FIFO, a socket or a folder behind it is never replaced,
+// and the pass fails as an export that cannot be written does. So does a
+// lock file that is not a regular file: no pass runs without its lock.
+TEST(UploadRun, LinksToAnythingButARegularFileAreRefused) {
+  for (const char* kind : {"fifo", "socket", "folder"}) {
+    SCOPED_TRACE(kind);
+    Shop shop;
+    shop.settings->LocalOnly = kSwitchOn;
+    shop.WriteInventory(Inventory({{1, "Kettle"}}));
+    const std::string target = shop.Path(std::string("the-") + kind);
+    if (kind == std::string("fifo")) {
+      ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+    } else if (kind == std::string("socket")) {
+      BindUnixSocket(target);
+    } else {
+      std::filesystem::create_directory(target);
+    }
+    const auto type = std::filesystem::status(target).type();
+    std::filesystem::create_symlink(target, shop.Path("inventor.xml"));
+    EXPECT_FALSE(shop.Run());
+    EXPECT_EQ(LogLines(shop.log),
+              Entries({"Unable to produce upload file", "Unable to convert inventory file for upload"}));
+    EXPECT_EQ(std::filesystem::status(target).type(), type);
+    EXPECT_TRUE(std::filesystem::is_symlink(shop.Path("inventor.xml")));
+  }
+
+  Shop shop;
+  shop.settings->LocalOnly = kSwitchOn;
+  shop.WriteInventory(Inventory({{1, "Kettle"}}));
+  const std::string fifo = shop.Path("a-fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink(fifo, shop.paths.LockPath);
+  EXPECT_FALSE(shop.Run());
+  EXPECT_EQ(testing::Messages(shop.log),
+            (Lines{"Unable to use ravelin.lock in the data folder: it is a link or not a regular file"}));
+  EXPECT_FALSE(std::filesystem::exists(shop.paths.WorkingCopyPath));
+  EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
+  EXPECT_TRUE(LoadPassState(shop.paths.StatePath).last_failed);
+}
+
+// A list that shrank a lot since the last upload to the same place (the
+// shop program saved half a file) is held back by a pass nobody watches: the
+// server keeps its list and the pass fails, so the owner is told. The owner's
+// Manual upload publishes it.
+TEST(UploadRun, TimedPassHoldsBackAListThatShrankManualUploadPublishesIt) {
+  FtpServer server;
+  Shop shop;
+  shop.UseServer(server);
+  const std::string remote = server.home() + "/inventor.xml";
+  std::string ten;
+  for (int i = 1; i <= 10; ++i) ten += RecordBuilder().Number(i).Text("description", "Item").bytes();
+  const auto run = [&](bool timed) {
+    PassOptions options;
+    options.shrink_guard = timed;
+    const bool ok = UploadRun(*shop.settings, shop.paths, shop.log, shop.uploader, options);
+    EXPECT_TRUE(shop.uploader.WaitIdle(60s));
+    return ok;
+  };
+  shop.WriteInventory(ten);
+  ASSERT_TRUE(run(true));  // nothing uploaded before: nothing to compare with
+  const std::string full = ReadFile(remote);
+
+  shop.WriteInventory(Inventory({{1, "Kettle"}}));
+  const std::size_t before = LogLines(shop.log).size();
+  EXPECT_FALSE(run(true));
+  const Lines all = LogLines(shop.log);
+  const Lines held =
+      Entries({"Upload initiated.",
+               "The new stock list has 1 item, 90% fewer than the last upload (10): not uploaded. "
+               "Press Manual upload to publish it."});
+  EXPECT_EQ(Lines(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()), held);
+  EXPECT_TRUE(ReadFile(remote) == full);
+  const PassState state = LoadPassState(shop.paths.StatePath);
+  EXPECT_TRUE(state.last_failed);
+  ASSERT_TRUE(state.failure);
+  EXPECT_EQ(state.failure->lines, held);
+  ASSERT_TRUE(state.upload);
+  EXPECT_EQ(state.upload->items, 10u);
+
+  // max_drop decides: a drop below it goes, 0 switches the guard off.
+  for (const char* conf : {"max_drop = 95\n", "max_drop = 0\n"}) {
+    SCOPED_TRACE(conf);
+    WriteFile(shop.Path("ravelin.conf"), conf);
+    ASSERT_TRUE(run(true));
+    EXPECT_NE(ReadFile(remote).find("Kettle"), std::string::npos);
+    shop.WriteInventory(ten);
+    ASSERT_TRUE(run(false));
+    shop.WriteInventory(Inventory({{1, "Kettle"}}));
+  }
+
+  // Manual upload publishes whatever it holds.
+  std::filesystem::remove(shop.Path("ravelin.conf"));
+  ASSERT_TRUE(run(false));
+  EXPECT_TRUE(shop.uploader.LastTransferSucceeded());
+  EXPECT_NE(ReadFile(remote).find("Kettle"), std::string::npos);
+  EXPECT_EQ(LoadPassState(shop.paths.StatePath).upload->items, 1u);
+}
+
+TEST(UploadRun, ShrinkArithmetic) {
+  struct Case {
+    std::uint64_t items, last;
+    int max_drop;
+    bool held;
+  } cases[] = {
+      {5, 10, 50, true},  {6, 10, 50, false},  {0, 1, 100, true},    {1, 1, 100, false},
+      {0, 310, 0, false}, {12, 310, 96, true}, {12, 310, 97, false}, {20, 10, 1, false},
+      {0, 0, 50, false},  {1, 3, 66, true},    {1, 3, 67, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ListShrankTooMuch(c.items, c.last, c.max_drop), c.held)
+        << c.items << " of " << c.last << " at " << c.max_drop;
+  EXPECT_EQ(Utf16ToUtf8(ShrunkListMessage(12, 310)),
+            "The new stock list has 12 items, 96% fewer than the last upload (310): not uploaded. "
+            "Press Manual upload to publish it.");
 }
 
 // Plays the shop program that rewrites its inventory in place (truncate, then

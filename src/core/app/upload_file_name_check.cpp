@@ -89,12 +89,26 @@ std::u16string_view FileNameProblemReason(FileNameProblem problem) {
   return {};
 }
 
-std::u16string UploadFileNameMessage(std::u16string_view name, FileNameProblem problem) {
+namespace {
+
+// The name as a message shows it: cut, control characters as "?".
+std::u16string Shown(std::u16string_view name) {
   std::u16string shown;
   for (const char16_t c : name.substr(0, kShownNameUnits)) shown += IsControl(c) ? u'?' : c;
   if (name.size() > kShownNameUnits) shown += u"...";
-  return u"Unable to use the upload file name \"" + shown + u"\": " +
+  return shown;
+}
+
+}  // namespace
+
+std::u16string UploadFileNameMessage(std::u16string_view name, FileNameProblem problem) {
+  return u"Unable to use the upload file name \"" + Shown(name) + u"\": " +
          std::u16string(FileNameProblemReason(problem));
+}
+
+std::u16string UploadFileNameRefusal(std::u16string_view name, FileNameProblem problem) {
+  return u"The upload file name \"" + Shown(name) + u"\" cannot be used: " +
+         std::u16string(FileNameProblemReason(problem)) + u".";
 }
 
 }  // namespace ravelin

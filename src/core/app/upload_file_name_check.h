@@ -32,4 +32,8 @@ std::u16string_view FileNameProblemReason(FileNameProblem problem);
 // shown as "?".
 std::u16string UploadFileNameMessage(std::u16string_view name, FileNameProblem problem);
 
+// The message of the configuration dialog that refuses such a name:
+// The upload file name "<name>" cannot be used: <reason>.
+std::u16string UploadFileNameRefusal(std::u16string_view name, FileNameProblem problem);
+
 }  // namespace ravelin

@@ -70,12 +70,21 @@ bool ParseSwitch(std::string_view value, bool& out) {
   return false;
 }
 
+// `s` as a message shows it: cut to `bytes` (at the start of a UTF-8
+// sequence, so that no character is split) and a tab shown as a blank, so
+// that the message stays one plain log line.
 std::string Cut(std::string_view s, std::size_t bytes) {
-  if (s.size() <= bytes) return std::string(s);
-  // Back off to the start of a UTF-8 sequence so the cut splits no character.
-  std::size_t n = bytes;
-  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-  return std::string(s.substr(0, n)) + "...";
+  std::string out;
+  if (s.size() <= bytes) {
+    out = s;
+  } else {
+    std::size_t n = bytes;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    out = std::string(s.substr(0, n)) + "...";
+  }
+  for (char& c : out)
+    if (c == '\t') c = ' ';
+  return out;
 }
 
 bool WriteWhole(const std::string& path, const std::string& text) {
@@ -278,7 +287,8 @@ std::u16string ConnectionLoadMessage(const ConnectionLoad& load) {
           "Unable to use ravelin.conf: " + where + " gives the unknown key " + Cut(load.key, kShownKeyBytes);
       break;
     case ConnectionLoad::Status::kRepeatedKey:
-      text = "Unable to use ravelin.conf: " + where + " gives " + load.key + " a second time";
+      text = "Unable to use ravelin.conf: " + where + " gives " + Cut(load.key, kShownKeyBytes) +
+             " a second time";
       break;
     case ConnectionLoad::Status::kBadCharacter:
       text = "Unable to use ravelin.conf: " + where + ", column " + std::to_string(load.column) +

@@ -88,6 +88,18 @@ inline void SetSlotText(TextSlot& slot, std::u16string_view text,
   slot[n] = u'\0';
 }
 
+// The same for the password: when the text changes, the units behind its
+// terminator are cleared, so that no part of an older, longer password stays
+// in the settings file. An unchanged text leaves the slot as it is.
+inline void SetSecretSlotText(TextSlot& slot, std::u16string_view text,
+                              std::size_t max_units = kTextSlotUnits - 1) {
+  if (max_units > kTextSlotUnits - 1) max_units = kTextSlotUnits - 1;
+  if (text.size() > max_units) text = text.substr(0, max_units);
+  if (SlotText(slot) == text) return;
+  SetSlotText(slot, text, max_units);
+  for (std::size_t i = text.size() + 1; i < kTextSlotUnits; ++i) slot[i] = u'\0';
+}
+
 // The five interval names, indexed by UploadInterval; any value outside 1..4
 // reads as "Manual".
 std::u16string_view IntervalName(std::int32_t upload_interval);

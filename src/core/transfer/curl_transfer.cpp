@@ -120,6 +120,7 @@ TransferOutcome FtpTransfer(const TransferJob& job, SessionLog& log, const Trans
   CurlSession session(timeouts, abort);
   if (!session.ready()) return finish(PreparationFailure(Preparation::kNoSession));
   if (const auto refusal = CheckJob(job)) return finish(*refusal);
+  if (RefuseUploadFileName(job, log)) return TransferOutcome::kFileNameRefused;
 
   const platform::File file = OpenExportFile(job);
   const bool directory_withheld = HasLineBreak(job.RemoteDirectory);

@@ -81,6 +81,7 @@ enum class TransferOutcome {
   kRenameRefused,         // SFTP: stored under the temporary name, but the rename was refused
   kRenameFailed,          // FTP: stored under the temporary name, not renamed; the live file untouched
   kProtocolUnavailable,   // FTPS or SFTP where the FTP client has neither (Windows); nothing sent
+  kFileNameRefused,       // the upload file name would reach out of the remote folder; nothing sent
 };
 
 // True for the outcomes after which the server holds the export file.

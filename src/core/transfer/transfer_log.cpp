@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/app/upload_file_name_check.h"
 #include "core/common/utf.h"
 #include "core/log/session_log.h"
 
@@ -76,6 +77,13 @@ void LogVerdict(SessionLog& log, const Verdict& verdict, std::u16string_view dir
       log.LogTransferEntry(OutcomeMessage(verdict.outcome));
       break;
   }
+}
+
+bool RefuseUploadFileName(const TransferJob& job, SessionLog& log) {
+  const FileNameProblem problem = CheckUploadFileName(job.UploadFileName);
+  if (problem == FileNameProblem::kNone) return false;
+  log.LogTransferEntry(UploadFileNameMessage(job.UploadFileName, problem));
+  return true;
 }
 
 }  // namespace ravelin

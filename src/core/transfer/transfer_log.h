@@ -26,4 +26,9 @@ std::u16string_view OutcomeMessage(TransferOutcome outcome);
 // Writes the record of `verdict`; `directory` is RemoteDirectory as stored.
 void LogVerdict(SessionLog& log, const Verdict& verdict, std::u16string_view directory);
 
+// The remote name is checked as the local one is (CheckUploadFileName): a
+// name that would reach out of the remote folder ("../x.xml") is never sent.
+// True, after logging the refusal, when the job's name is refused.
+bool RefuseUploadFileName(const TransferJob& job, SessionLog& log);
+
 }  // namespace ravelin

@@ -418,6 +418,7 @@ TransferOutcome FtpTransfer(const TransferJob& job, SessionLog& log, const Trans
   std::wstring host;
   INTERNET_PORT port = INTERNET_DEFAULT_FTP_PORT;
   if (const auto refusal = Connection::Check(job, host, port)) return finish(*refusal);
+  if (RefuseUploadFileName(job, log)) return TransferOutcome::kFileNameRefused;
 
   // Without a file to send the exchange stops after the login and the
   // directory change: the remote file is never replaced by an empty or

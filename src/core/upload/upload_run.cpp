@@ -198,7 +198,8 @@ std::vector<std::string> Utf8Lines(const std::vector<std::u16string>& lines) {
 std::u16string ShrunkListMessage(std::uint64_t items, std::uint64_t last_items) {
   const std::uint64_t fewer =
       last_items == 0 ? 0 : (last_items - std::min(items, last_items)) * 100 / last_items;
-  return Utf8ToUtf16("The new stock list has " + std::to_string(items) + " items, " + std::to_string(fewer) +
+  return Utf8ToUtf16("The new stock list has " + std::to_string(items) +
+                     (items == 1 ? " item, " : " items, ") + std::to_string(fewer) +
                      "% fewer than the last upload (" + std::to_string(last_items) +
                      "): not uploaded. Press Manual upload to publish it.");
 }

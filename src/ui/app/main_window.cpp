@@ -205,7 +205,11 @@ void MainWindow::OnUploadTimer() {
 
 void MainWindow::RunPass(bool timed) {
   pass_timed_ = timed;
-  UploadRun(settings_, paths_, log_, uploader_);
+  // A timed pass runs while nobody watches: it holds back a list that shrank
+  // a lot. "Manual upload" publishes what the owner has.
+  PassOptions options;
+  options.shrink_guard = timed;
+  UploadRun(settings_, paths_, log_, uploader_, options);
 }
 
 void MainWindow::FollowPassState() {

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/app/upload_file_name_check.h"
 #include "core/export/upload_file_name.h"
 #include "core/settings/settings_block.h"
 #include "ui/settings/dialog_controls.h"
@@ -183,10 +185,23 @@ void ConfigurationDialog::FollowFormat(char16_t last_char_upper, char16_t last_c
 }
 
 void ConfigurationDialog::accept() {
+  // The name is the local file and the remote file alike: one that reaches
+  // out of its folder or names a file of the program's own is refused, and
+  // nothing is stored.
+  const QString name = file_name_->text().left(kTextSlotUnits - 1);
+  if (const FileNameProblem problem = CheckUploadFileName(Utf16View(name));
+      problem != FileNameProblem::kNone) {
+    const std::u16string text = UploadFileNameRefusal(Utf16View(name), problem);
+    QMessageBox::warning(this, windowTitle(),
+                         QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+    file_name_->setFocus();
+    file_name_->selectAll();
+    return;
+  }
   const std::int32_t old_interval = settings_.UploadInterval;
   ToSlot(settings_.FtpServer, server_->text());
   ToSlot(settings_.FtpUserName, user_->text());
-  ToSlot(settings_.FtpPassword, password_->text());
+  SetSecretSlotText(settings_.FtpPassword, Utf16View(password_->text()));
   ToSlot(settings_.UploadFileName, file_name_->text());
   ToSlot(settings_.RemoteDirectory, directory_->text());
   const int selected = SelectedInterval();

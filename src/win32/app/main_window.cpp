@@ -133,7 +133,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
       }
       if (app.settings->UploadInterval != 0) {
         app.pass_timed = true;
-        UploadRun(*app.settings, app.paths, *app.log, *app.uploader);
+        // Nobody watches a timed pass: it holds back a list that shrank a lot.
+        PassOptions options;
+        options.shrink_guard = true;
+        UploadRun(*app.settings, app.paths, *app.log, *app.uploader, options);
       }
       return 0;
     case kTrayCallbackMessage:

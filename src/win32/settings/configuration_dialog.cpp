@@ -1,5 +1,8 @@
 // The configuration dialog: FTP account, upload file name, interval, format
 // and the local-only switch.
+#include <iterator>
+
+#include "core/app/upload_file_name_check.h"
 #include "core/export/upload_file_name.h"
 #include "core/settings/configuration_rules.h"
 #include "core/settings/settings_block.h"
@@ -49,11 +52,27 @@ int SelectedInterval(HWND dialog) {
 }
 
 void OnOk(HWND dialog) {
+  // The name is the local file and the remote file alike: one that reaches
+  // out of its folder or names a file of the program's own is refused, and
+  // nothing is stored.
+  const std::u16string name = ControlText(dialog, IDC_UPLOAD_FILE_NAME, kTextBufferUnits);
+  if (const FileNameProblem problem = CheckUploadFileName(name); problem != FileNameProblem::kNone) {
+    const std::u16string text = UploadFileNameRefusal(name, problem);
+    wchar_t caption[64] = {};
+    GetWindowTextW(dialog, caption, static_cast<int>(std::size(caption)));
+    MessageBoxW(dialog, reinterpret_cast<const wchar_t*>(text.c_str()), caption, MB_OK | MB_ICONWARNING);
+    HWND edit = GetDlgItem(dialog, IDC_UPLOAD_FILE_NAME);
+    SetFocus(edit);
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    return;
+  }
   SettingsBlock& s = *App().settings;
   const std::int32_t old_interval = s.UploadInterval;
   StoreControlText(dialog, IDC_FTP_SERVER, s.FtpServer, kTextBufferUnits);
   StoreControlText(dialog, IDC_FTP_USER_NAME, s.FtpUserName, kTextBufferUnits);
-  StoreControlText(dialog, IDC_FTP_PASSWORD, s.FtpPassword, kTextBufferUnits);
+  // A changed password leaves nothing of the old one behind its terminator.
+  SetSecretSlotText(s.FtpPassword, ControlText(dialog, IDC_FTP_PASSWORD, kTextBufferUnits),
+                    static_cast<std::size_t>(kTextBufferUnits - 1));
   StoreControlText(dialog, IDC_UPLOAD_FILE_NAME, s.UploadFileName, kTextBufferUnits);
   StoreControlText(dialog, IDC_REMOTE_DIRECTORY, s.RemoteDirectory, kTextBufferUnits);
   const int selected = SelectedInterval(dialog);
