@@ -79,6 +79,10 @@ import test_pki  # noqa: E402
 ALGORITHM = "AWS4-HMAC-SHA256"
 UNSIGNED_PAYLOAD = "UNSIGNED-PAYLOAD"
 DEFAULT_REGION = "us-east-1"
+# What the fixture service starts a stub with unless told otherwise.
+DEFAULT_BUCKET = "shop-bucket"
+DEFAULT_ACCESS_KEY = "AKIDRAVELINTEST0001"
+DEFAULT_SECRET = "ravelin/Test+Secret0001"
 BLOCK = 1 << 20
 
 
@@ -483,6 +487,37 @@ class S3Stub:
         self.stop()
 
 
+def fixture(folder, words, pki_folder):
+    """For the fixture service (ftp_fixture_service.py):
+    "start s3 [bucket=NAME]... [access_key=ID] [secret=KEY] [region=R] [http]"
+    (the defaults: DEFAULT_BUCKET, DEFAULT_ACCESS_KEY, DEFAULT_SECRET,
+    DEFAULT_REGION). The command that runs the stub in `folder`, and what the
+    service tells the test besides the port and the folder."""
+    options = {"access_key": DEFAULT_ACCESS_KEY, "secret": DEFAULT_SECRET, "region": DEFAULT_REGION}
+    buckets = []
+    tls = True
+    for word in words:
+        name, equals, value = word.partition("=")
+        if word == "http":
+            tls = False
+        elif name == "bucket" and value:
+            buckets.append(value)
+        elif name in options and equals:
+            options[name] = value
+        else:
+            raise ValueError("unknown option " + word)
+    buckets = buckets or [DEFAULT_BUCKET]
+    pki = test_pki.make(pki_folder)
+    args = [sys.executable, os.path.abspath(__file__), "--folder", folder, "--pki", pki_folder,
+            "--access-key", options["access_key"], "--secret", options["secret"], "--region", options["region"]]
+    for bucket in buckets:
+        args += ["--bucket", bucket]
+    if not tls:
+        args.append("--http")
+    return args, dict(options, buckets=",".join(buckets), objects=os.path.join(folder, "buckets"),
+                      ca=pki["ca"], other_ca=pki["other_ca"], pin=pki["pin"])
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--folder", required=True)
@@ -496,6 +531,11 @@ def main():
     args = parser.parse_args()
     # SIGTERM keeps its default action: the process ends at once, whichever
     # thread it reaches.
+    # botocore takes a good part of a second to load: it loads while the
+    # certificate is made, and before the port is told, so that the first
+    # request is answered as fast as the others.
+    loader = threading.Thread(target=lambda: __import__("botocore.auth"))
+    loader.start()
     folder = os.path.abspath(args.folder)
     for bucket in args.bucket:
         os.makedirs(os.path.join(folder, "buckets", bucket), exist_ok=True)
@@ -510,6 +550,7 @@ def main():
         context.load_cert_chain(cert, pki["key"])
     config = Config(folder, args.bucket, args.access_key, args.secret, args.region, args.max_skew)
     server = Server(config, context)
+    loader.join()
     print(server.server_address[1], flush=True)
     server.serve_forever()
 

@@ -334,6 +334,21 @@ class WebDavServer:
         return False  # most likely the port was taken meanwhile
 
 
+def fixture(folder, words, pki_folder):
+    """For the fixture service (ftp_fixture_service.py): "start webdav [http]".
+    The command that runs the server in `folder`, and what the service tells
+    the test besides the port and the folder."""
+    unknown = [w for w in words if w != "http"]
+    if unknown:
+        raise ValueError("unknown option " + unknown[0])
+    pki = test_pki.make(pki_folder)
+    args = [sys.executable, os.path.abspath(__file__), "--folder", folder, "--pki", pki_folder]
+    if "http" in words:
+        args.append("--http")
+    return args, {"root": os.path.join(folder, "dav"), "user": USER, "password": PASSWORD, "ca": pki["ca"],
+                  "other_ca": pki["other_ca"], "pin": pki["pin"]}
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--folder", required=True)
