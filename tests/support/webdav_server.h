@@ -9,8 +9,8 @@
 //   www        ready for uploads
 //   readonly   the user may read but not write: PUT and MOVE get 403
 //   static     only GET, HEAD and OPTIONS are allowed: PUT and MOVE get 405
-//   full       (as root) a file system of 64 KiB that only the server sees:
-//              a larger PUT gets 507
+//   full       (as root, where the system allows mounts) a file system of
+//              64 KiB that only the server sees: a larger PUT gets 507
 // Every request needs the Basic login kUser/kPassword (401 without it).
 // Answers of mod_dav: PUT 201 (new) or 204 (replaced), 409 when the parent
 // folder is missing; MOVE 201 or 204, 412 with "Overwrite: F" onto an
@@ -62,6 +62,8 @@ class WebDavServer {
   // The folder on disk that is the URL "/".
   std::string root() const { return dir_ / "dav"; }
   std::string upload_folder() const { return root() + "/" + kUploadFolder; }
+  // Whether "full" is a full disk (see above).
+  bool has_full_folder() const { return std::filesystem::exists(dir_ / "run/full-folder"); }
   const std::string& ca_file() const { return SharedTestPki().ca_file; }
   const std::string& other_ca_file() const { return SharedTestPki().other_ca_file; }
   const std::string& pinned_key() const { return SharedTestPki().pinned_key; }

@@ -18,7 +18,8 @@ does the same in the calling process (a context manager). The folder:
                    server without WebDAV: PUT and MOVE get 405
   dav/full/        (as root) a full disk: a file system of FULL_FOLDER_BYTES
                    that only the server sees, mounted in a mount namespace of
-                   its own; a larger PUT gets 507
+                   its own; a larger PUT gets 507. run/full-folder exists
+                   once it is mounted (the system may not allow it).
   logs/access.log  one line per request, tab-separated, read by read_requests()
   logs/forensic.log, logs/error.log, conf/, run/
   pki/             the test certificates (test_pki.py), unless --pki names them
@@ -219,6 +220,10 @@ def _let_others_through(folder):
         path = os.path.dirname(path)
 
 
+def _can_unshare_mounts():
+    return subprocess.run(["/usr/bin/unshare", "--mount", "true"], stderr=subprocess.DEVNULL).returncode == 0
+
+
 def _in_child():
     # The server ends with the process that started it, however that ends.
     ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
@@ -316,12 +321,13 @@ class WebDavServer:
             f.write(CONFIG.format(folder=self.folder, port=port, user=user, modules=MODULES,
                                   ssl_modules=ssl_modules, ssl=ssl, log_format=ACCESS_LOG_FORMAT))
         command = [APACHE, "-d", self.folder, "-f", config, "-D", "FOREGROUND"]
-        if os.geteuid() == 0:
+        if os.geteuid() == 0 and _can_unshare_mounts():
             # The full folder: a small file system mounted where only the
             # server sees it, gone with the server.
             command = ["/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
-                       'mount -t tmpfs -o size=%d,mode=0777 ravelin-full "$0" && exec "$@"' % FULL_FOLDER_BYTES,
-                       os.path.join(self.root, "full")] + command
+                       'mount -t tmpfs -o size=%d,mode=0777 ravelin-full "$0" 2>/dev/null && : > "$1"; '
+                       'shift; exec "$@"' % FULL_FOLDER_BYTES,
+                       os.path.join(self.root, "full"), os.path.join(self.folder, "run", "full-folder")] + command
         process = subprocess.Popen(command,
                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                    stderr=open(os.path.join(self.folder, "logs", "apache2.out"), "ab"),

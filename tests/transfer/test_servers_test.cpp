@@ -3,8 +3,6 @@
 // stub takes a rightly signed upload and refuses the rest as S3 does, and both
 // show the test CA's certificate and pin. A server that took everything would
 // let the transfer's tests pass for nothing.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,7 +67,8 @@ TEST(TestServers, WebDavAnswersWithModDavCodesAndLogsTheHeaders) {
     const char* name;
     std::vector<std::string> args;
     const char* status;
-    const char* method;  // as logged; nullptr: no request reaches the server
+    const char* method;      // as logged; nullptr: no request reaches the server
+    std::string shows = {};  // in the answer's body, or its headers for HEAD
   } cases[] = {
       {"PUT new",
        with({"-T", dir / "export", "-H", "Content-Type: text/xml", "-H", "Cache-Control: no-cache",
@@ -84,7 +83,9 @@ TEST(TestServers, WebDavAnswersWithModDavCodesAndLogsTheHeaders) {
       {"MOVE onto a file with Overwrite: F", move("/www/.inventor.xml.part", "/www/inventor.xml", "F"), "412",
        "MOVE"},
       {"MOVE of a missing file", move("/www/missing.xml", "/www/x.xml", "T"), "404", "MOVE"},
-      {"HEAD", with({"-I", url + "/www/inventor.xml"}), "200", "HEAD"},
+      // The size the transfer's skip-unchanged check asks for.
+      {"HEAD", with({"-I", url + "/www/inventor.xml"}), "200", "HEAD",
+       "Content-Length: " + std::to_string(content.size()) + "\r\n"},
       {"HEAD of a missing file", with({"-I", url + "/www/missing.xml"}), "404", "HEAD"},
       {"wrong password",
        {"--cacert", server.ca_file(), "-u", "shop:wrong", "-T", dir / "export", url + "/www/a"},
@@ -109,10 +110,12 @@ TEST(TestServers, WebDavAnswersWithModDavCodesAndLogsTheHeaders) {
   std::vector<const Case*> logged;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Curl(dir, c.args).status, c.status);
+    const Answer answer = Curl(dir, c.args);
+    EXPECT_EQ(answer.status, c.status);
+    EXPECT_NE(answer.body.find(c.shows), std::string::npos) << answer.body;
     if (c.method != nullptr) logged.push_back(&c);
   }
-  if (::geteuid() == 0) {  // the full folder is a file system of the server's own
+  if (server.has_full_folder()) {
     EXPECT_EQ(Curl(dir, put("/full/inventor.xml")).status, "507");
   }
   EXPECT_TRUE(ReadFile(server.upload_folder() + "/inventor.xml") == content);
@@ -121,7 +124,7 @@ TEST(TestServers, WebDavAnswersWithModDavCodesAndLogsTheHeaders) {
   // The log has every request the server answered, in order, with its
   // status and the headers the transfer's tests look at.
   const std::vector<LoggedRequest> requests = server.Requests();
-  ASSERT_EQ(requests.size(), logged.size() + (::geteuid() == 0 ? 1 : 0));
+  ASSERT_EQ(requests.size(), logged.size() + (server.has_full_folder() ? 1 : 0));
   for (std::size_t i = 0; i < logged.size(); ++i) {
     SCOPED_TRACE(logged[i]->name);
     EXPECT_EQ(requests[i].method, logged[i]->method);
@@ -167,7 +170,8 @@ TEST(TestServers, S3StubTakesOnlyRightlySignedUploads) {
     const char* name;
     std::vector<std::string> args;
     const char* status;
-    const char* error;  // S3's error code, "" on success
+    const char* error;       // S3's error code, "" on success; nullptr: no request reaches the server
+    std::string shows = {};  // in the answer's headers (HEAD); refusals show their error code
   } cases[] = {
       {"path style", put(url + "/shop-bucket/inventor.xml", login, provider, hash), "200", ""},
       // libcurl resolves *.localhost itself; the certificate names the bucket's host.
@@ -202,7 +206,8 @@ TEST(TestServers, S3StubTakesOnlyRightlySignedUploads) {
        {"--cacert", server.ca_file(), "--aws-sigv4", provider, "-u", login, "-H",
         "x-amz-content-sha256: " + PayloadHash(""), "-I", url + "/shop-bucket/inventor.xml"},
        "200",
-       ""},
+       "",
+       "Content-Length: " + std::to_string(content.size()) + "\r\n"},
       {"HEAD of a missing key",
        {"--cacert", server.ca_file(), "--aws-sigv4", provider, "-u", login, "-H",
         "x-amz-content-sha256: " + PayloadHash(""), "-I", url + "/shop-bucket/missing.xml"},
@@ -224,6 +229,7 @@ TEST(TestServers, S3StubTakesOnlyRightlySignedUploads) {
     SCOPED_TRACE(c.name);
     const Answer answer = Curl(dir, c.args);
     EXPECT_EQ(answer.status, c.status);
+    EXPECT_NE(answer.body.find(c.shows), std::string::npos) << answer.body;
     const bool head = std::find(c.args.begin(), c.args.end(), "-I") != c.args.end();
     if (c.error != nullptr && *c.error != '\0' && !head) {
       EXPECT_NE(answer.body.find(std::string("<Error><Code>") + c.error + "</Code><Message>"),
