@@ -53,16 +53,13 @@ The signature is checked before the body is read: a request that waits for
 """
 import argparse
 import calendar
-import datetime
 import email.utils
 import hashlib
 import hmac
 import http.server
 import json
 import os
-import re
 import shutil
-import socket
 import ssl
 import subprocess
 import sys
@@ -463,6 +460,10 @@ class S3Stub:
     @property
     def ca_file(self):
         return self.pki["ca"]
+
+    @property
+    def other_ca_file(self):
+        return self.pki["other_ca"]
 
     @property
     def pin(self):

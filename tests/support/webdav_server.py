@@ -261,6 +261,10 @@ class WebDavServer:
         return self.pki["ca"]
 
     @property
+    def other_ca_file(self):
+        return self.pki["other_ca"]
+
+    @property
     def pin(self):
         return self.pki["pin"]
 
@@ -328,10 +332,9 @@ class WebDavServer:
                        'mount -t tmpfs -o size=%d,mode=0777 ravelin-full "$0" 2>/dev/null && : > "$1"; '
                        'shift; exec "$@"' % FULL_FOLDER_BYTES,
                        os.path.join(self.root, "full"), os.path.join(self.folder, "run", "full-folder")] + command
-        process = subprocess.Popen(command,
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                   stderr=open(os.path.join(self.folder, "logs", "apache2.out"), "ab"),
-                                   preexec_fn=_in_child)
+        with open(os.path.join(self.folder, "logs", "apache2.out"), "ab") as output:
+            process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=output, stderr=output,
+                                       preexec_fn=_in_child)
         while process.poll() is None:
             if answers(port):
                 self._process, self.port = process, port
