@@ -213,8 +213,8 @@ def check_signature(config, method, raw_path, raw_query, headers):
 
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
-    server_version = "RavelinS3Stub"
-    sys_version = ""
+    def version_string(self):
+        return "RavelinS3Stub"
 
     def log_message(self, *_):
         pass
