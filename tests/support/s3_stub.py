@@ -20,7 +20,8 @@ and stops it (a context manager). The folder:
                           test server key (the same pin), naming localhost,
                           127.0.0.1 and <bucket>.localhost for each bucket
 Addressing: a Host of 127.0.0.1 or localhost is path style (/bucket/key);
-any other host names the bucket in its first label (bucket.localhost:port).
+<bucket>.localhost is virtual-hosted (the bucket's name may have dots), and so
+is any other host, whose first label is taken as the bucket.
 
 Served: PUT Object (200 with the ETag, the body's MD5), HEAD Object (200 with
 Content-Length, ETag, Content-Type, Last-Modified; 404 without a body), GET
@@ -44,6 +45,8 @@ Object, DELETE Object (204). Refused as S3 refuses, with S3's XML error body
   a body whose SHA-256 is not x-amz-content-sha256 400 XAmzContentSHA256Mismatch
     (UNSIGNED-PAYLOAD is taken, as S3 takes it)
   a PUT without Content-Length                     411 MissingContentLength
+  a body that ends before Content-Length bytes     400 IncompleteBody (logged; the
+                                                   client may be gone)
   a bucket not given at the start                  404 NoSuchBucket
   GET of a missing key                             404 NoSuchKey
   a key the folder cannot hold ("." or ".." or an
@@ -249,8 +252,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.addressing = "path"
             self.bucket, _, self.key = path.lstrip("/").partition("/")
         else:
+            # The bucket is the host name less the endpoint's (".localhost"),
+            # so that a bucket's name may have dots too.
             self.addressing = "virtual"
-            self.bucket, self.key = host.split(".", 1)[0], path[1:]
+            self.bucket = host[:-len(".localhost")] if host.endswith(".localhost") else host.split(".", 1)[0]
+            self.key = path[1:]
 
     def serve(self):
         config = self.server.config
@@ -296,9 +302,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
             with temporary:
                 left = int(length)
                 while left > 0:
-                    chunk = self.rfile.read(min(left, BLOCK))
+                    try:
+                        chunk = self.rfile.read(min(left, BLOCK))
+                    except OSError:
+                        chunk = b""
                     if not chunk:
-                        raise ConnectionError("the body ended early")
+                        # The client went away or stopped short.
+                        self.body_coming = False
+                        self.close_connection = True
+                        raise S3Error(400, "IncompleteBody", "You did not provide the number of bytes "
+                                      "specified by the Content-Length HTTP header.")
                     left -= len(chunk)
                     sha256.update(chunk)
                     md5.update(chunk)
