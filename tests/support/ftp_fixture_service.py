@@ -1,16 +1,22 @@
-"""Starts FTP servers (ftp_server.py) on request, for test programs that
-cannot start a Linux program themselves (Windows programs under Wine).
+"""Starts test servers on request, for test programs that cannot start a
+Linux program themselves (Windows programs under Wine).
 
 Binds a control port on 127.0.0.1, prints it on one line of standard output,
 then serves until it is terminated. A test connects to the control port and
 sends one line:
     start <mode> [anonymous] [refuse=<command>]
-with a mode of ftp_server.py (normal, readonly, silent, gate). The service
-makes a fresh folder with home/sub and received/, starts the server there
-(logging the commands it reads into the file "commands" of the folder) and
-answers one line:
-    <server port> <folder>
-(or "error <text>"). The server runs until the test closes the control
+with a mode of ftp_server.py (normal, readonly, silent, gate), or
+    start <kind> [<option>...]
+with a kind of SERVER_KINDS (webdav, s3: see the fixture() of their modules).
+The service makes a fresh folder, starts the server there and answers one
+line:
+    <server port> <folder>[ <name>=<value>]...
+(or "error <text>"). An FTP server's folder has home/sub, received/ and the
+file "commands" (every command it read). Other kinds add what a test needs
+to reach them, each value percent-encoded (RFC 3986), e.g. for webdav
+"root=<folder>/dav user=shop password=s3cret%20pass ca=<file> other_ca=<file>
+pin=sha256//<base64>". The TLS servers share one test PKI (test_pki.py) for
+the life of the service. The server runs until the test closes the control
 connection; then it is stopped and its folder removed.
 """
 import argparse
@@ -22,8 +28,18 @@ import subprocess
 import sys
 import tempfile
 import threading
+from urllib.parse import quote
+
+import s3_stub
+import test_pki
+import webdav_server
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# Servers other than pyftpdlib, by the word after "start": modules with
+# fixture(folder, words, pki_folder) -> (the command that runs the server and
+# prints its port, {name: value} for the answer).
+SERVER_KINDS = {"webdav": webdav_server, "s3": s3_stub}
+pki_folder = None  # the test PKI, made when the service starts
 USER = "shop"
 PASSWORD = "s3cret pass"
 running = set()  # the servers started and not yet stopped
@@ -36,6 +52,7 @@ def stop_all(*_):
     with running_lock:
         for server in running:
             server.kill()
+    shutil.rmtree(pki_folder, ignore_errors=True)
     os._exit(0)
 
 
@@ -53,19 +70,28 @@ def serve_one(conn):
         if len(words) < 2 or words[0] != "start":
             conn.sendall(b"error bad request\n")
             return
-        folder = tempfile.mkdtemp(prefix="ravelin-ftp-")
-        os.makedirs(os.path.join(folder, "home", "sub"))
-        os.makedirs(os.path.join(folder, "received"))
-        args = [sys.executable, os.path.join(HERE, "ftp_server.py"),
-                "--home", os.path.join(folder, "home"), "--user", USER,
-                "--password", PASSWORD, "--mode", words[1],
-                "--received", os.path.join(folder, "received"),
-                "--commands", os.path.join(folder, "commands")]
-        for word in words[2:]:
-            if word == "anonymous":
-                args.append("--anonymous")
-            elif word.startswith("refuse="):
-                args += ["--refuse", word[len("refuse="):]]
+        kind = SERVER_KINDS.get(words[1])
+        folder = tempfile.mkdtemp(prefix="ravelin-%s-" % (words[1] if kind else "ftp"))
+        details = {}
+        if kind is not None:
+            try:
+                args, details = kind.fixture(folder, words[2:], pki_folder)
+            except ValueError as e:
+                conn.sendall(("error %s\n" % e).encode())
+                return
+        else:
+            os.makedirs(os.path.join(folder, "home", "sub"))
+            os.makedirs(os.path.join(folder, "received"))
+            args = [sys.executable, os.path.join(HERE, "ftp_server.py"),
+                    "--home", os.path.join(folder, "home"), "--user", USER,
+                    "--password", PASSWORD, "--mode", words[1],
+                    "--received", os.path.join(folder, "received"),
+                    "--commands", os.path.join(folder, "commands")]
+            for word in words[2:]:
+                if word == "anonymous":
+                    args.append("--anonymous")
+                elif word.startswith("refuse="):
+                    args += ["--refuse", word[len("refuse="):]]
         with running_lock:
             server = subprocess.Popen(args, stdout=subprocess.PIPE)
             running.add(server)
@@ -73,7 +99,8 @@ def serve_one(conn):
         if not port:
             conn.sendall(b"error the server did not start\n")
             return
-        conn.sendall(("%s %s\n" % (port, folder)).encode())
+        extra = "".join(" %s=%s" % (name, quote(str(value), safe="/:+=,")) for name, value in details.items())
+        conn.sendall(("%s %s%s\n" % (port, folder, extra)).encode())
         while conn.recv(256):
             pass
     finally:
@@ -90,7 +117,10 @@ def serve_one(conn):
 def main():
     parser = argparse.ArgumentParser()
     parser.parse_args()
+    global pki_folder
+    pki_folder = tempfile.mkdtemp(prefix="ravelin-fixture-pki-")
     signal.signal(signal.SIGTERM, stop_all)
+    test_pki.make(pki_folder)
     control = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     control.bind(("127.0.0.1", 0))
     control.listen(16)

@@ -1,7 +1,8 @@
 #pragma once
 // A real FTP server with TLS (Debian's vsftpd) on a free port of 127.0.0.1,
-// started for one test with its own configuration and a self-signed
-// certificate made for it, and stopped when the test ends. Runs as root.
+// started for one test with its own configuration, and stopped when the test
+// ends. Its certificate is the test CA's (SharedTestPki), which the system
+// does not trust. Runs as root.
 //
 // The login is vsftpd's anonymous account (user "ftp", any password): a
 // local or virtual account would need changes to the system's PAM setup.
@@ -20,6 +21,7 @@
 #include "support/loopback_address.h"
 #include "support/server_process.h"
 #include "support/temp_dir.h"
+#include "support/test_pki.h"
 
 namespace ravelin::testing {
 
@@ -45,20 +47,6 @@ class TlsFtpServer {
     fs::permissions(dir_.path() / "home", fs::perms(0755));
     fs::permissions(dir_.path() / "home" / kUploadFolder, fs::perms(0777));
     fs::permissions(dir_.path() / "empty", fs::perms(0755));
-    if (tls_ != Tls::kNone) {
-      Shell(
-          "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost"
-          " -addext subjectAltName=IP:127.0.0.1,DNS:localhost -keyout '" +
-              dir_ / "key.pem" + "' -out '" + dir_ / "cert.pem" + "'",
-          "making the test certificate");
-      // curl's pin form: the SHA-256 of the certificate's public key (its
-      // DER SubjectPublicKeyInfo), in base64.
-      std::string pin = Shell("openssl x509 -in '" + dir_ / "cert.pem" +
-                                  "' -pubkey -noout | openssl pkey -pubin -outform der"
-                                  " | openssl dgst -sha256 -binary | openssl base64 -A",
-                              "computing the key pin");
-      pinned_key_ = "sha256//" + pin;
-    }
     for (int attempt = 0; attempt < 5 && pid_ < 0; ++attempt) Start(FreeLoopbackPort());
     if (pid_ < 0) throw std::runtime_error("vsftpd did not start: " + ReadFile(dir_ / "vsftpd.out"));
   }
@@ -72,7 +60,9 @@ class TlsFtpServer {
   std::string home() const { return dir_ / "home"; }
   std::string upload_folder() const { return home() + "/" + kUploadFolder; }
   // "sha256//<base64>" of the server's certificate key.
-  const std::string& pinned_key() const { return pinned_key_; }
+  const std::string& pinned_key() const { return SharedTestPki().pinned_key; }
+  // The CA that signs the server's certificate.
+  const std::string& ca_file() const { return SharedTestPki().ca_file; }
 
   // The commands received so far, as sent ("PASS" shown as "PASS <password>").
   std::vector<std::string> Commands() const {
@@ -134,7 +124,7 @@ class TlsFtpServer {
           "require_ssl_reuse=YES\n"
           "ssl_ciphers=HIGH\n"
           "rsa_cert_file=" +
-          dir_ / "cert.pem" + "\nrsa_private_key_file=" + dir_ / "key.pem" + "\n";
+          SharedTestPki().cert_file + "\nrsa_private_key_file=" + SharedTestPki().key_file + "\n";
       if (tls_ == Tls::kImplicit) conf += "implicit_ssl=YES\n";
     }
     WriteFile(dir_ / "vsftpd.conf", conf);
@@ -149,7 +139,6 @@ class TlsFtpServer {
   TempDir dir_;
   Tls tls_;
   std::string denied_commands_;
-  std::string pinned_key_;
   pid_t pid_ = -1;
   int port_ = 0;
 };

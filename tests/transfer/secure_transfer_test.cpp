@@ -1,6 +1,6 @@
 // The transfer with the settings of ravelin.conf, against real servers on
-// 127.0.0.1: vsftpd with TLS (explicit and implicit, a self-signed
-// certificate made for the test) and OpenSSH's sshd for SFTP. Both run as
+// 127.0.0.1: vsftpd with TLS (explicit and implicit, a certificate of the test
+// CA, which the system does not trust) and OpenSSH's sshd for SFTP. Both run as
 // root, as the tests do.
 #include <gtest/gtest.h>
 
@@ -103,11 +103,11 @@ TEST_F(SecureTransfer, FtpsRefusalsSendNothing) {
       {"wrong pin, implicit", Tls::kImplicit,
        [](ConnectionSettings& c) { c.tls_pinned_key = std::string(kWrongPin) + ";" + kWrongPin; },
        TransferOutcome::kPinMismatch, "The server's TLS key does not match tls_pinned_key: nothing sent"},
-      // tls_verify = yes: the self-signed certificate is refused, and the
+      // tls_verify = yes: the certificate of an untrusted CA is refused, and the
       // right pin does not make up for it.
-      {"self-signed, verified", Tls::kExplicit, [](ConnectionSettings& c) { c.tls_verify = true; },
+      {"untrusted CA, verified", Tls::kExplicit, [](ConnectionSettings& c) { c.tls_verify = true; },
        TransferOutcome::kCertificateRefused, "The server's TLS certificate was refused: nothing sent"},
-      {"self-signed, verified, implicit", Tls::kImplicit,
+      {"untrusted CA, verified, implicit", Tls::kImplicit,
        [](ConnectionSettings& c) {
          c.tls_verify = true;
          c.tls_pinned_key.clear();
