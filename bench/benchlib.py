@@ -3,19 +3,21 @@ reference side by side, the statistics of the ratios, the build's tools, and
 the summary that scripts/bench prints at the end.
 
 A comparison runs ours and each reference once untimed (warm-up: the page
-cache holds what they read, the files they replace exist), then in rounds: every round runs each contender once, back to back, and the order
-alternates from round to round (ours first, then ours last), so that a slow
-moment of the machine, or the write-back one run leaves behind, falls on
-both sides alike. Each round gives one ratio per reference (our time over
-its time in the same round); the benchmark reports their median and their
-spread (min..max over the rounds).
+cache holds what they read, the files they replace exist), then in rounds:
+every round runs each contender once, back to back, and the order alternates
+from round to round (ours first, then ours last), so that a slow moment of
+the machine, or the write-back one run leaves behind, falls on both sides
+alike. Each round gives one ratio per reference (our time over its time in
+the same round); the benchmark reports their median and their spread
+(min..max over the rounds).
 
 Beside each elapsed time the processor time is measured: user + system time
 of the program and of every child process it waited for (wait4), threads
 included. Where a server takes the upload, the server's processor time over
 the same run is shown too (its process and the session processes it forks
-and reaps); the processor-time ratio of the summary counts the client side
-only, since the server is the same for both and would only dilute it.
+and reaps, where they stay its children); the processor-time ratio of the
+summary counts the client side only, since the server is the same for both
+and would only dilute it.
 """
 import argparse
 import json
@@ -88,7 +90,7 @@ class Tools:
 _stderr_file = None
 
 
-def run(argv, env=None):
+def run(argv):
     """Runs argv with standard output discarded; returns (seconds, processor
     seconds of it and its waited-for children). Raises BenchError with the
     program's error output when it fails."""
@@ -102,7 +104,7 @@ def run(argv, env=None):
                (os.POSIX_SPAWN_DUP2, _stderr_file.fileno(), 2)]
     start = time.perf_counter()
     try:
-        pid = os.posix_spawnp(argv[0], argv, os.environ if env is None else env, file_actions=actions)
+        pid = os.posix_spawnp(argv[0], argv, os.environ, file_actions=actions)
     except OSError as e:
         raise BenchError("cannot start %s: %s" % (argv[0], e))
     _, status, usage = os.wait4(pid, 0)
@@ -157,23 +159,23 @@ class Contender:
     false for a program whose helper processes outlive it (their time never
     reaches wait4): its processor time is shown but no ratio of it."""
 
-    def __init__(self, name, *commands, env=None, processor_counted=True):
+    def __init__(self, name, *commands, processor_counted=True):
         self.name = name
         self.commands = [list(map(str, c)) for c in commands]
-        self.env = env
         self.processor_counted = processor_counted
 
     def run(self, servers):
         before = [server_seconds(p) for p in servers]
         elapsed = cpu = 0.0
         for argv in self.commands:
-            e, c = run(argv, self.env)
+            e, c = run(argv)
             elapsed, cpu = elapsed + e, cpu + c
         server = sum(server_seconds(p) for p in servers) - sum(before)
         return {"elapsed": elapsed, "cpu": cpu, "server": server}
 
 
 def wanted(measure, only):
+    """Whether --only lets the comparison `measure` run."""
     return only.lower() in measure.lower()
 
 
@@ -267,22 +269,30 @@ def add_summary_row(measure, ratios=None, cpu=None, value=None):
 
 
 def print_table(path):
+    """The summary rows as one Markdown table, as the README quotes it."""
     rows = []
     if os.path.exists(path):
         with open(path) as f:
             rows = [json.loads(line) for line in f if line.strip()]
-    width = max([len(r["measure"]) for r in rows] + [7])
-    print("| %-*s | ratio | spread (min..max, rounds) | processor |" % (width, "measure"))
-    print("|-%s-|------:|---------------------------|----------:|" % ("-" * width))
+    cells = [("measure", "ratio", "spread (min..max, rounds)", "processor")]
     for r in rows:
         if "value" in r:
-            print("| %-*s | %5s | %-25s | %9s |" % (width, r["measure"], r["value"], "", ""))
+            cells.append((r["measure"], r["value"], "", ""))
         else:
-            spread = "%.2f..%.2f (%d)" % (r["low"], r["high"], r["n"])
-            print("| %-*s | %5.2f | %-25s | %9s |" % (width, r["measure"], r["ratio"], spread,
-                                                       ratio_text(r["cpu"])))
-    print("ratio: our elapsed time over the reference's, median of the rounds; processor: the same for"
-          " user+system time of the client programs and their children (servers not counted)")
+            cells.append((r["measure"], "%.2f" % r["ratio"], "%.2f..%.2f (%d)" % (r["low"], r["high"], r["n"]),
+                          ratio_text(r["cpu"])))
+    widths = [max(len(row[i]) for row in cells) for i in range(4)]
+    align = ["<", ">", "<", ">"]
+
+    def line(row):
+        return "| " + " | ".join("%*s" % (w if a == ">" else -w, c) for c, w, a in zip(row, widths, align)) + " |"
+    print(line(cells[0]))
+    print("|" + "|".join(("-" * (w + 1) + ":") if a == ">" else "-" * (w + 2) for w, a in zip(widths, align)) + "|")
+    for row in cells[1:]:
+        print(line(row))
+    print("\nratio: our elapsed time over the reference's, the median of the rounds' ratios; processor: the"
+          " same for the user+system time of the client programs and the children they wait for (servers"
+          " not counted; '-' where not all of it reaches the benchmark)")
 
 
 if __name__ == "__main__":

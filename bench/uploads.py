@@ -260,6 +260,7 @@ class Protocol:
     conf: Callable  # (server) -> the text of ravelin.conf
     curl: Callable  # (server, file, remote name) -> the curl command that uploads the same way
     lftp: Optional[Callable] = None  # (server, file, remote name) -> the lftp command, if any
+    reference: str = "curl -T"  # how the rows name the curl command (S3's will be "curl --aws-sigv4")
     # False where lftp's helper (ssh for SFTP) outlives lftp, so that wait4
     # never sees its processor time.
     lftp_processor_counted: bool = True
