@@ -80,6 +80,13 @@ def main():
     limit = int(sys.argv[6]) if len(sys.argv) == 7 else 1000
     a = netns.open_tun(ns_a, dev_a)
     b = netns.open_tun(ns_b, dev_b)
+    # A real line keeps its pace whatever the computer is doing: the forwarder
+    # runs before the ordinary processes (it waits in epoll between packets,
+    # and the kernel keeps a share of each second for the others anyway).
+    try:
+        os.sched_setscheduler(0, os.SCHED_FIFO, os.sched_param(10))
+    except OSError:
+        pass
     print("ready", flush=True)
     try:
         forward(a, b, rate, limit, sys.stdin.fileno())
