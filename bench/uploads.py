@@ -10,10 +10,12 @@ Each server runs as root with its own configuration in a fresh folder:
                 own authority by lftp), the anonymous upload account
   SftpServer    OpenSSH's sshd serving SFTP only, to a throw-away system
                 account with a random password (removed again at the end)
-vsftpd and sshd are configured as the tests' servers are, cut down to what an
-upload needs and listening on any address. A new protocol (HTTPS to a WebDAV
-server, S3 to a signature-checking stub) is one more server class with the
-same attributes and one more entry in PROTOCOLS.
+vsftpd and sshd are configured as the tests' fixtures configure them
+(tests/support/tls_ftp_server.h, sftp_server.h), cut down to what an upload
+needs and listening on the address given: those fixtures write their
+configuration from C++, which no script can reuse. A new protocol (HTTPS to
+a WebDAV server, S3 to a signature-checking stub) is one more server class
+with the same attributes and one more entry in PROTOCOLS.
 """
 import contextlib
 import dataclasses
@@ -177,6 +179,17 @@ class TlsFtpServer(Server):
         return os.path.join(self.folder, "home", "pub", name)
 
 
+def account_tool(argv, text=None):
+    """Runs useradd or chpasswd, again while another program (tests running
+    beside the benchmark) holds the account files' lock."""
+    for _ in range(50):
+        result = subprocess.run(argv, input=text, text=True, capture_output=True)
+        if result.returncode == 0:
+            return
+        time.sleep(0.1)
+    raise RuntimeError("%s failed: %s" % (argv[0], result.stderr.strip()))
+
+
 class SftpServer(Server):
     ACCOUNT = "rvbench"  # + the process id of the benchmark
 
@@ -187,11 +200,10 @@ class SftpServer(Server):
         self.remove_stale_accounts()
         self.user = "%s%d" % (self.ACCOUNT, os.getpid())
         self.password = secrets.token_hex(12)
-        subprocess.run(["/usr/sbin/useradd", "--no-create-home", "--no-user-group", "--home-dir", self.home,
-                        "--shell", "/usr/sbin/nologin", self.user], check=True, capture_output=True)
+        account_tool(["/usr/sbin/useradd", "--no-create-home", "--no-user-group", "--home-dir", self.home,
+                      "--shell", "/usr/sbin/nologin", self.user])
         self.account = True
-        subprocess.run(["/usr/sbin/chpasswd"], input="%s:%s\n" % (self.user, self.password), text=True,
-                       check=True, capture_output=True)
+        account_tool(["/usr/sbin/chpasswd"], "%s:%s\n" % (self.user, self.password))
         shutil.chown(self.home, self.user)
         os.makedirs("/run/sshd", exist_ok=True)  # sshd's privilege-separation folder
         key = os.path.join(f, "host_key")
