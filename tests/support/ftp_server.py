@@ -1,7 +1,8 @@
-"""A real FTP server on 127.0.0.1 for the upload tests.
+"""A real FTP server on 127.0.0.1 for the upload tests (and the benchmarks).
 
-Binds port 0, prints the port it got on one line of standard output, then
-serves until it is terminated. Modes:
+Binds port 0 (of 127.0.0.1, or of the address given by --address), prints
+the port it got on one line of standard output, then serves until it is
+terminated. Modes:
   normal    the user may list, change directory and store files
   readonly  the user may list and change directory but every STOR is refused
   silent    connections are accepted and never answered (not even a greeting)
@@ -50,10 +51,10 @@ import warnings
 MID_STOR_BYTES = 256 * 1024
 
 
-def serve_silent():
+def serve_silent(address):
     sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    sock.bind(("127.0.0.1", 0))
+    sock.bind((address, 0))
     sock.listen(16)
     print(sock.getsockname()[1], flush=True)
     held = []
@@ -122,6 +123,7 @@ def safe_active_dtp():
 
 def main():
     parser = argparse.ArgumentParser()
+    parser.add_argument("--address", default="127.0.0.1")
     parser.add_argument("--home", required=True)
     parser.add_argument("--user", required=True)
     parser.add_argument("--password", required=True)
@@ -141,7 +143,7 @@ def main():
     # signal that lands in another thread, or just before the poll, would
     # leave the server running until the next connection.)
     if args.mode == "silent":
-        serve_silent()
+        serve_silent(args.address)
         return
 
     from pyftpdlib.authorizers import DummyAuthorizer
@@ -352,7 +354,7 @@ def main():
                 os.rename(target + ".part", target)
 
     Handler.authorizer = authorizer
-    server = FTPServer(("127.0.0.1", 0), Handler)
+    server = FTPServer((args.address, 0), Handler)
     print(server.socket.getsockname()[1], flush=True)
     server.serve_forever(handle_exit=True)
 
