@@ -9,6 +9,7 @@
 #include "core/platform/file.h"
 #include "core/transfer/curl_outcome.h"
 #include "core/transfer/curl_session.h"
+#include "core/transfer/transfer_engines.h"
 #include "core/transfer/transfer_steps.h"
 #include "core/transfer/upload_record.h"
 
@@ -63,8 +64,8 @@ void RecordHostKey(const TransferJob& job, const CurlSession& session, SessionLo
 
 }  // namespace
 
-TransferOutcome FtpTransfer(const TransferJob& job, SessionLog& log, const TransferTimeouts& timeouts,
-                            TransferAbort* abort) {
+TransferOutcome CurlTransfer(const TransferJob& job, SessionLog& log, const TransferTimeouts& timeouts,
+                             TransferAbort* abort) {
   const auto finish = [&](const Verdict& verdict) {
     LogVerdict(log, verdict, job.RemoteDirectory);
     return verdict.outcome;

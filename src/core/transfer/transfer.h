@@ -79,7 +79,6 @@ enum class TransferOutcome {
   kPinMismatch,           // the server's key is not the pinned one
   kHostKeyChanged,        // the SFTP server's host key is not the recorded one
   kRenameRefused,         // stored under the temporary name, but not renamed
-  kProtocolUnavailable,   // FTPS or SFTP where the FTP client has neither (Windows); nothing sent
 };
 
 // True for the outcomes after which the server holds the export file.

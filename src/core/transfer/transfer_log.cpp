@@ -36,8 +36,6 @@ std::u16string_view OutcomeMessage(TransferOutcome outcome) {
       return u"The SFTP server's host key has changed: connection refused, nothing sent";
     case TransferOutcome::kRenameRefused:
       return u"The server refused to rename the uploaded file into place";
-    case TransferOutcome::kProtocolUnavailable:
-      return u"FTPS and SFTP are not available on Windows (set protocol = ftp in ravelin.conf): nothing sent";
     default:
       break;
   }
