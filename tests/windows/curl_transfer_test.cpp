@@ -123,6 +123,17 @@ TEST(CurlTransfer, SilentServerTimesOutAndAnAbortEndsTheWait) {
   EXPECT_TRUE(silent.Commands().empty());
 }
 
+// libssh2 on mbedTLS knows no Ed25519 host key: a server that has no other
+// key type is an SSH connection that failed, and nothing is sent.
+TEST(CurlTransfer, SftpServerWithOnlyAnEd25519KeyIsAFailedSshConnection) {
+  LaunchedServer server("sftp --host-key ed25519");
+  Fixture f(Protocol::kSftp);
+  f.For(server);
+  EXPECT_EQ(f.Run(), TransferOutcome::kConnectFailed);
+  EXPECT_EQ(LogLines(f.log), TransferRecord("Internet ftp connect error 79"));
+  EXPECT_TRUE(std::filesystem::is_empty(server.home() + "\\sub"));
+}
+
 // Test connection by SFTP goes through the same engine: it logs in, finds
 // the folder, stores nothing and tells the host key it saw.
 TEST(CurlTransfer, TestConnectionBySftpTellsTheHostKey) {
