@@ -86,7 +86,8 @@ inline bool Succeeded(TransferOutcome outcome) {
   return outcome == TransferOutcome::kComplete || outcome == TransferOutcome::kUnchanged;
 }
 
-// Runs one transfer on the calling thread and writes its record into `log`.
+// Runs one transfer on the calling thread and writes its record into `log`:
+// through libcurl, or through WinINet for plain FTP on Windows.
 // `abort` may be null; a requested abort ends the transfer as a failure of
 // the step under way.
 TransferOutcome FtpTransfer(const TransferJob& job, SessionLog& log, const TransferTimeouts& timeouts,
