@@ -22,8 +22,12 @@ namespace {
 
 #if defined(_WIN32)
 curl_socket_t NewSocket(int family, int type, int protocol) {
-  // Overlapped, as socket() makes them and libcurl expects; never inherited.
-  return ::WSASocketW(family, type, protocol, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+  // Overlapped, as socket() makes them and libcurl expects; never inherited
+  // where the system knows the flag (Windows 7 SP1 and later).
+  const curl_socket_t socket =
+      ::WSASocketW(family, type, protocol, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+  if (socket != INVALID_SOCKET || ::WSAGetLastError() != WSAEINVAL) return socket;
+  return ::WSASocketW(family, type, protocol, nullptr, 0, WSA_FLAG_OVERLAPPED);
 }
 int CloseSocket(curl_socket_t socket) { return ::closesocket(socket); }
 void ShutDown(curl_socket_t socket) { ::shutdown(socket, SD_BOTH); }
