@@ -18,6 +18,13 @@ to reach them, each value percent-encoded (RFC 3986), e.g. for webdav
 pin=sha256//<base64>". The TLS servers share one test PKI (test_pki.py) for
 the life of the service. The server runs until the test closes the control
 connection; then it is stopped and its folder removed.
+
+A test may instead ask for one of the vsftpd (FTPS) or sshd (SFTP) servers
+of the Linux tests:
+    launch <arguments of test_server_launcher>
+The service runs test_server_launcher (named by the environment variable
+RAVELIN_TEST_SERVER_LAUNCHER) with those arguments and passes its lines both
+ways until the test closes the connection, which stops the server.
 """
 import argparse
 import os
@@ -48,10 +55,16 @@ running_lock = threading.Lock()
 
 def stop_all(*_):
     """Stops every server, then the service: a server left running would keep
-    the test's output open and its runner waiting."""
+    the test's output open and its runner waiting. A launched server is
+    given a moment to clean up after itself (its folder, its account)."""
     with running_lock:
         for server in running:
-            server.kill()
+            server.terminate()
+        for server in running:
+            try:
+                server.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                server.kill()
     shutil.rmtree(pki_folder, ignore_errors=True)
     os._exit(0)
 
@@ -67,6 +80,9 @@ def serve_one(conn):
                 return
             request += chunk
         words = request.decode().split()
+        if len(words) >= 2 and words[0] == "launch":
+            launch(conn, words[1:], request[request.index(b"\n") + 1:])
+            return
         if len(words) < 2 or words[0] != "start":
             conn.sendall(b"error bad request\n")
             return
@@ -112,6 +128,54 @@ def serve_one(conn):
                 running.discard(server)
         if folder is not None:
             shutil.rmtree(folder, ignore_errors=True)
+
+
+def launch(conn, args, pending):
+    """Runs test_server_launcher with `args`: its output goes to the test,
+    the test's lines (`pending` first) to its input, until the test closes
+    the connection."""
+    launcher = os.environ.get("RAVELIN_TEST_SERVER_LAUNCHER", "")
+    if not os.access(launcher, os.X_OK):
+        conn.sendall(b"error RAVELIN_TEST_SERVER_LAUNCHER names no program\n")
+        return
+    with running_lock:
+        server = subprocess.Popen([launcher] + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        running.add(server)
+
+    def relay_output():
+        for line in server.stdout:
+            try:
+                conn.sendall(line)
+            except OSError:
+                break
+
+    relay = threading.Thread(target=relay_output, daemon=True)
+    relay.start()
+    try:
+        data = pending
+        while True:
+            if data:
+                server.stdin.write(data)
+                server.stdin.flush()
+            data = conn.recv(256)
+            if not data:
+                break
+    except (OSError, ValueError):
+        pass
+    finally:
+        # The launcher stops its server and cleans up when its input ends.
+        try:
+            server.stdin.close()
+        except OSError:
+            pass
+        try:
+            server.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            server.kill()
+            server.wait()
+        relay.join(timeout=5)
+        with running_lock:
+            running.discard(server)
 
 
 def main():

@@ -26,7 +26,9 @@ namespace ravelin::testing {
 
 class SftpServer {
  public:
-  SftpServer() {
+  // `host_key_type`: ssh-keygen's name of the host key's type ("ed25519",
+  // "rsa").
+  explicit SftpServer(std::string host_key_type = "ed25519") : host_key_type_(std::move(host_key_type)) {
     namespace fs = std::filesystem;
     static std::atomic<int> counter{0};
     user_ = "rvt" + std::to_string(::getpid()) + "x" + std::to_string(counter++);
@@ -122,7 +124,7 @@ class SftpServer {
   }
 
   void MakeHostKey() {
-    Shell("ssh-keygen -q -t ed25519 -N '' -C ravelin-test -f '" + dir_ / "host_key" + "'",
+    Shell("ssh-keygen -q -t " + host_key_type_ + " -N '' -C ravelin-test -f '" + dir_ / "host_key" + "'",
           "making a host key");
   }
 
@@ -156,6 +158,7 @@ class SftpServer {
   }
 
   TempDir dir_;
+  std::string host_key_type_;
   std::string user_;
   std::string password_;
   bool added_ = false;

@@ -36,10 +36,18 @@ class TlsFtpServer {
   static constexpr const char* kPassword = "shop pass";
   static constexpr const char* kUploadFolder = "pub";
 
-  // `denied_commands`: commands the server refuses (vsftpd's cmds_denied),
-  // e.g. "RNTO".
+  struct Options {
+    Tls tls = Tls::kExplicit;
+    // Commands the server refuses (vsftpd's cmds_denied), e.g. "RNTO".
+    std::string denied_commands;
+    // A data connection must resume the TLS session of the control
+    // connection (vsftpd's default). Schannel under Wine does not.
+    bool require_ssl_reuse = true;
+  };
+
   explicit TlsFtpServer(Tls tls = Tls::kExplicit, std::string denied_commands = {})
-      : tls_(tls), denied_commands_(std::move(denied_commands)) {
+      : TlsFtpServer(Options{tls, std::move(denied_commands)}) {}
+  explicit TlsFtpServer(Options options) : options_(std::move(options)) {
     namespace fs = std::filesystem;
     fs::create_directories(dir_.path() / "home" / kUploadFolder);
     fs::create_directories(dir_.path() / "empty");
@@ -61,8 +69,9 @@ class TlsFtpServer {
   std::string upload_folder() const { return home() + "/" + kUploadFolder; }
   // "sha256//<base64>" of the server's certificate key.
   const std::string& pinned_key() const { return SharedTestPki().pinned_key; }
-  // The CA that signs the server's certificate.
+  // The CA that signs the server's certificate, and one that does not.
   const std::string& ca_file() const { return SharedTestPki().ca_file; }
+  const std::string& other_ca_file() const { return SharedTestPki().other_ca_file; }
 
   // The commands received so far, as sent ("PASS" shown as "PASS <password>").
   std::vector<std::string> Commands() const {
@@ -114,18 +123,18 @@ class TlsFtpServer {
         "log_ftp_protocol=YES\n"
         "vsftpd_log_file=" +
         dir_ / "vsftpd.log" + "\n";
-    if (!denied_commands_.empty()) conf += "cmds_denied=" + denied_commands_ + "\n";
-    if (tls_ != Tls::kNone) {
+    if (!options_.denied_commands.empty()) conf += "cmds_denied=" + options_.denied_commands + "\n";
+    if (options_.tls != Tls::kNone) {
       conf +=
           "ssl_enable=YES\n"
           "allow_anon_ssl=YES\n"
           "force_anon_logins_ssl=YES\n"
           "force_anon_data_ssl=YES\n"
-          "require_ssl_reuse=YES\n"
           "ssl_ciphers=HIGH\n"
           "rsa_cert_file=" +
           SharedTestPki().cert_file + "\nrsa_private_key_file=" + SharedTestPki().key_file + "\n";
-      if (tls_ == Tls::kImplicit) conf += "implicit_ssl=YES\n";
+      conf += options_.require_ssl_reuse ? "require_ssl_reuse=YES\n" : "require_ssl_reuse=NO\n";
+      if (options_.tls == Tls::kImplicit) conf += "implicit_ssl=YES\n";
     }
     WriteFile(dir_ / "vsftpd.conf", conf);
     pid_ = SpawnLogged({"/usr/sbin/vsftpd", dir_ / "vsftpd.conf"}, dir_ / "vsftpd.out");
@@ -137,8 +146,7 @@ class TlsFtpServer {
   }
 
   TempDir dir_;
-  Tls tls_;
-  std::string denied_commands_;
+  Options options_;
   pid_t pid_ = -1;
   int port_ = 0;
 };

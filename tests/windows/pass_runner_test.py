@@ -1,12 +1,15 @@
 """ravelin-pass.exe under Wine against the Linux build of the same sources:
 for one inventory and one settings file both write the same export file,
-byte for byte, in XML and in CSV; and a Windows pass uploads its file to a
-real FTP server (pyftpdlib) on 127.0.0.1.
+byte for byte, in XML and in CSV; a Windows pass uploads its file by plain
+FTP (WinINet) to a real FTP server (pyftpdlib) on 127.0.0.1, and by FTPS and
+SFTP (libcurl) to the vsftpd and sshd servers of the Linux tests, which
+refuse a wrong pin and a changed host key.
 
     pass_runner_test.py --wine-run scripts/wine-run --windows-pass ravelin-pass.exe
         --linux-pass build/src/ravelin-pass/ravelin-pass
         --make-inventory build/bench/make_inventory
         --ftp-server tests/support/ftp_server.py
+        --test-server-launcher build/tests/transfer/test_server_launcher
 """
 import os
 import shutil
@@ -40,6 +43,54 @@ def settings(output_format, local_only, server="", interval=0):
 
 def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+class LaunchedServer:
+    """A vsftpd or sshd server of the Linux tests (test_server_launcher), for
+    as long as the object lives; what it tells a client is in `facts`."""
+
+    def __init__(self, *args):
+        self.process = subprocess.Popen([ARGS.test_server_launcher, *args], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, text=True)
+        self.facts = {}
+        self.read_facts()
+
+    def read_facts(self):
+        for line in self.process.stdout:
+            line = line.strip()
+            if line == "ready":
+                return
+            name, _, value = line.partition(" ")
+            if name == "error":
+                raise RuntimeError("the test server did not start: " + value)
+            self.facts[name] = value
+        raise RuntimeError("the test server ended")
+
+    def replace_host_key(self):
+        self.process.stdin.write("replace-host-key\n")
+        self.process.stdin.flush()
+        self.read_facts()
+
+    def stored(self, name):
+        """The path of `name` in the upload folder."""
+        return os.path.join(self.facts["home"], self.facts["upload"], name)
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.wait(timeout=60)
+        self.process.stdout.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.close()
+
+
+WRONG_PIN = "sha256//YhKJKSzoTt2b5FP18fvpHo7fJYqQCjAa3HWY3tvRMwE="
+# vsftpd as the Windows tests run it: Schannel under Wine does not resume the
+# control connection's TLS session on the data connection.
+NO_SSL_REUSE = "--no-ssl-reuse"
 
 
 class PassRunnerTest(unittest.TestCase):
@@ -95,6 +146,68 @@ class PassRunnerTest(unittest.TestCase):
                 runner.wait()
             runner.stdout.close()
 
+    def secure_folder(self, name, server, conf):
+        """A data folder whose settings reach `server` (by name: Schannel
+        matches no certificate entry for an IP address), with `conf` as its
+        ravelin.conf."""
+        facts = server.facts
+        block = bytearray(settings(0, local_only=0, server="localhost:" + facts["port"]))
+        wine_tests.put_text(block, 35120, facts["user"])
+        wine_tests.put_text(block, 35640, facts["password"])
+        wine_tests.put_text(block, 36160, facts["upload"])
+        folder = self.folder(name, bytes(block))
+        with open(os.path.join(folder, "ravelin.conf"), "w") as f:
+            f.write(conf)
+        return folder
+
+    def assert_uploaded(self, folder, server):
+        with open(os.path.join(folder, "inventor.xml"), "rb") as a, open(server.stored("inventor.xml"), "rb") as b:
+            self.assertTrue(a.read() == b.read(), "the uploaded file differs from the export file")
+
+    def test_ftps_uploads_the_export_file(self):
+        for kind in ("ftps", "ftps-implicit"):
+            with self.subTest(protocol=kind), LaunchedServer(kind, NO_SSL_REUSE) as server:
+                folder = self.secure_folder(kind, server, "protocol = %s\ntls_verify = no\ntls_pinned_key = %s\n"
+                                            % (kind, server.facts["pin"]))
+                run = self.run_windows(folder)
+                self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+                self.assertIn("Transfer complete.", run.stdout)
+                self.assert_uploaded(folder, server)
+
+    def test_ftps_refuses_a_wrong_pin(self):
+        with LaunchedServer("ftps", NO_SSL_REUSE) as server:
+            folder = self.secure_folder("pin", server, "protocol = ftps\ntls_verify = no\ntls_pinned_key = %s\n"
+                                        % WRONG_PIN)
+            run = self.run_windows(folder)
+            self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+            self.assertIn("The server's TLS key does not match tls_pinned_key: nothing sent", run.stdout)
+            self.assertFalse(os.path.exists(server.stored("inventor.xml")))
+
+    def test_sftp_records_the_host_key_then_refuses_another(self):
+        # libssh2 with mbedTLS has no Ed25519: the server shows an RSA key.
+        with LaunchedServer("sftp", "--host-key", "rsa") as server:
+            folder = self.secure_folder("sftp", server, "protocol = sftp\n")
+            run = self.run_windows(folder)
+            self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+            self.assertIn("SFTP host key recorded: SHA256:" + server.facts["host_key"], run.stdout)
+            self.assertIn("Transfer complete.", run.stdout)
+            self.assert_uploaded(folder, server)
+            with open(os.path.join(folder, "ravelin.conf")) as f:
+                self.assertIn("ssh_host_key_sha256 = " + server.facts["host_key"], f.read())
+
+            server.replace_host_key()
+            os.remove(server.stored("inventor.xml"))
+            run = self.run_windows(folder)
+            self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+            self.assertIn("The SFTP server's host key has changed: connection refused, nothing sent", run.stdout)
+            self.assertFalse(os.path.exists(server.stored("inventor.xml")))
+
+    def test_plain_ftp_goes_through_wininet(self):
+        # WinINet's number for nothing answering (libcurl's would be 7).
+        run = self.run_windows(self.folder("refused", settings(0, local_only=0, server="127.0.0.1:1")))
+        self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+        self.assertIn("Internet ftp connect error 12029", run.stdout)
+
     def test_upload_reaches_the_server(self):
         home = os.path.join(self.dir, "ftp-home")
         os.makedirs(os.path.join(home, "sub"))
@@ -117,4 +230,5 @@ class PassRunnerTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    wine_tests.run_tests(["--wine-run", "--windows-pass", "--linux-pass", "--make-inventory", "--ftp-server"])
+    wine_tests.run_tests(["--wine-run", "--windows-pass", "--linux-pass", "--make-inventory", "--ftp-server",
+                          "--test-server-launcher"])

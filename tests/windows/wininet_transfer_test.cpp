@@ -303,23 +303,30 @@ TEST(WinInetTransfer, SkipUnchangedSendsNothingUntilTheExportChanges) {
   EXPECT_EQ(ReadFile(server.home() + "\\inventor.xml"), "second");
 }
 
-// WinINet has neither FTPS nor SFTP: asked for, they fail at once and nothing
-// reaches the server.
-TEST(WinInetTransfer, FtpsAndSftpFailAtOnce) {
+// Only plain FTP goes through WinINet: FTPS and SFTP go through libcurl, so a
+// plain FTP server never gets the login in clear. This one knows no AUTH TLS
+// (the FTPS refusal is libcurl's), and libssh2 waits in vain for its SSH
+// greeting.
+TEST(WinInetTransfer, FtpsAndSftpGoThroughLibcurl) {
   FtpServer server;
-  for (const Protocol protocol : {Protocol::kFtps, Protocol::kFtpsImplicit, Protocol::kSftp}) {
+  struct Case {
+    Protocol protocol;
+    const char* line;
+  } cases[] = {
+      {Protocol::kFtps, "The server refused TLS (AUTH TLS): nothing sent"},
+      {Protocol::kSftp, "Internet ftp connect error 28"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(ProtocolValue(c.protocol)));
     Fixture f(&server);
-    f.job.Options.connection.protocol = protocol;
+    f.job.Options.connection.protocol = c.protocol;
     WriteFile(f.data / "inventor.xml", "x");
-    EXPECT_EQ(f.Run(), TransferOutcome::kProtocolUnavailable);
-    EXPECT_EQ(
-        LogLines(f.log),
-        (Lines{
-            Stamp(),
-            "FTPS and SFTP are not available on Windows (set protocol = ftp in ravelin.conf): nothing sent",
-            "  "}));
+    f.Run();
+    EXPECT_EQ(LogLines(f.log), TransferRecord(c.line));
   }
-  EXPECT_TRUE(server.Commands().empty());
+  EXPECT_EQ(server.Count("AUTH TLS"), 1u);
+  EXPECT_EQ(server.Count("USER"), 0u);
+  EXPECT_EQ(server.received_count(), 0);
 }
 
 TEST(WinInetTransfer, TestConnectionLogsInAndChangesDirectoryOnly) {

@@ -5,6 +5,7 @@
 #include "core/transfer/connection_check_words.h"
 #include "core/transfer/curl_outcome.h"
 #include "core/transfer/curl_session.h"
+#include "core/transfer/transfer_engines.h"
 #include "core/transfer/transfer_steps.h"
 
 namespace ravelin {
@@ -38,7 +39,7 @@ LoginProblem Problem(long number) {
 
 }  // namespace
 
-ConnectionCheck TestConnection(TransferJob job, const TransferTimeouts& timeouts, TransferAbort* abort) {
+ConnectionCheck CurlConnectionTest(TransferJob job, const TransferTimeouts& timeouts, TransferAbort* abort) {
   const ConnectionSettings& connection = job.Options.connection;
   job.Options.data_folder.clear();  // the test writes nothing
   ConnectionCheck check;

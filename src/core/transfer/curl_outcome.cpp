@@ -75,6 +75,11 @@ Verdict ClassifyOutcome(const ExchangeResult& result, bool store, bool directory
     }
     if (result.stop == StopReason::kNone && sftp && result.curl_result == CURLE_PEER_FAILED_VERIFICATION)
       return {TransferOutcome::kHostKeyChanged};
+    // libcurl reports an SSH handshake that failed (no key exchange, cipher
+    // or host key type both sides know) as a session that could not start:
+    // to the user it is the SSH connection that failed.
+    if (result.stop == StopReason::kNone && sftp && result.curl_result == CURLE_FAILED_INIT)
+      return {TransferOutcome::kConnectFailed, CURLE_SSH};
     return {TransferOutcome::kConnectFailed, FailureNumber(result)};
   }
   if (directory_withheld)

@@ -185,6 +185,31 @@ void SetDataConnection(CURL* easy, const ConnectionSettings& connection) {
   }
 }
 
+// True when libcurl's TLS is Schannel, the TLS of Windows.
+bool TlsIsSchannel() {
+  const char* tls = curl_version_info(CURLVERSION_NOW)->ssl_version;
+  return tls != nullptr && std::string_view(tls).starts_with("Schannel");
+}
+
+// Which servers a TLS connection trusts: with tls_verify, a certificate valid
+// for the server's name from a CA the system trusts (or from the CA file of
+// `options`); a pin is checked whatever tls_verify says.
+//
+// Schannel also asks whether the certificate was revoked. Where the CA
+// publishes no revocation list, or the list cannot be reached from the shop's
+// network, that question has no answer, and Schannel's default would then
+// refuse every upload; best effort refuses a certificate that is listed as
+// revoked and lets an unanswered question pass. (The other TLS libraries
+// ignore the option.)
+void SetTlsTrust(CURL* easy, const TransferOptions& options) {
+  const ConnectionSettings& c = options.connection;
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, c.tls_verify ? 1L : 0L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, c.tls_verify ? 2L : 0L);
+  if (!options.tls_ca_file.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, options.tls_ca_file.c_str());
+  curl_easy_setopt(easy, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
+  if (!c.tls_pinned_key.empty()) curl_easy_setopt(easy, CURLOPT_PINNEDPUBLICKEY, c.tls_pinned_key.c_str());
+}
+
 long Seconds(std::chrono::milliseconds ms) {
   const long s = static_cast<long>((ms.count() + 999) / 1000);
   return s < 1 ? 1 : s;
@@ -317,11 +342,17 @@ void CurlSession::SetSecurity(const TransferRequest& request) {
       // Control and data connections in TLS, or no exchange at all.
       curl_easy_setopt(easy_, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
       curl_easy_setopt(easy_, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
-      curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, c.tls_verify ? 1L : 0L);
-      curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, c.tls_verify ? 2L : 0L);
-      // A pin is checked whatever tls_verify says.
-      if (!c.tls_pinned_key.empty())
-        curl_easy_setopt(easy_, CURLOPT_PINNEDPUBLICKEY, c.tls_pinned_key.c_str());
+      SetTlsTrust(easy_, request.options);
+      // Schannel (Windows) resumes the control connection's TLS session on
+      // the data connection only up to TLS 1.2; with TLS 1.3 (Windows 11 and
+      // later) a server that requires the resumption (vsftpd's default, and
+      // most FTPS servers now) refuses every data connection. TLS 1.2 with
+      // its current ciphers is sound, and it is also the least this build
+      // accepts, as OpenSSL's defaults do elsewhere.
+      if (TlsIsSchannel())
+        curl_easy_setopt(
+            easy_, CURLOPT_SSLVERSION,
+            static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2));
       break;
     case Protocol::kSftp:
       curl_easy_setopt(easy_, CURLOPT_SSH_AUTH_TYPES,
@@ -414,11 +445,11 @@ std::size_t CurlSession::OnRead(char* buffer, std::size_t size, std::size_t coun
   // sends only after it has read everything still on the way. So the end is
   // held back (the transfer pauses) until the server has acknowledged every
   // byte; meanwhile the stall rule watches that it keeps taking them.
-  if (!self.drained_ && self.data_fd_ >= 0 && Unacknowledged(self.data_fd_) > 0) {
+  if (!self.drained_ && self.data_fd_ != CURL_SOCKET_BAD && Unacknowledged(self.data_fd_) > 0) {
     self.draining_ = true;
     return CURL_READFUNC_PAUSE;
   }
-  self.data_fd_ = -1;  // libcurl closes it now
+  self.data_fd_ = CURL_SOCKET_BAD;  // libcurl closes it now
   // SFTP waits for the server's answers to close and rename without a reply
   // timeout of libcurl's own.
   if (self.protocol_ == Protocol::kSftp) self.final_end_ = Clock::now() + self.timeouts_.reply;
@@ -426,9 +457,8 @@ std::size_t CurlSession::OnRead(char* buffer, std::size_t size, std::size_t coun
 }
 
 curl_socket_t CurlSession::OnOpenSocket(void* context, curlsocktype, curl_sockaddr* address) {
-  const int fd = static_cast<CurlSession*>(context)->sockets_.Open(address->family, address->socktype,
-                                                                   address->protocol);
-  return fd >= 0 ? fd : CURL_SOCKET_BAD;
+  return static_cast<CurlSession*>(context)->sockets_.Open(address->family, address->socktype,
+                                                           address->protocol);
 }
 
 int CurlSession::OnCloseSocket(void* context, curl_socket_t socket) {
@@ -442,7 +472,7 @@ int CurlSession::OnCloseSocket(void* context, curl_socket_t socket) {
 int CurlSession::OnSocketOptions(void* context, curl_socket_t socket, curlsocktype purpose) {
   auto& self = *static_cast<CurlSession*>(context);
   if (purpose == CURLSOCKTYPE_IPCXN) {
-    if (self.control_fd_ < 0) {
+    if (self.control_fd_ == CURL_SOCKET_BAD) {
       self.control_fd_ = socket;
     } else if (self.protocol_ != Protocol::kSftp) {
       // Passive mode: the connection we open for the data.
@@ -494,7 +524,7 @@ void CurlSession::CheckDeadlines(Clock::time_point now) {
 }
 
 void CurlSession::WatchData(Clock::time_point now) {
-  if (data_fd_ < 0) return;
+  if (data_fd_ == CURL_SOCKET_BAD) return;
   curl_off_t sent = 0;
   curl_easy_getinfo(easy_, CURLINFO_SIZE_UPLOAD_T, &sent);
   const std::int64_t queued = Unacknowledged(data_fd_);
@@ -513,7 +543,8 @@ void CurlSession::WatchData(Clock::time_point now) {
 }
 
 int CurlSession::NextWaitMs(Clock::time_point now) const {
-  if (data_fd_ >= 0) return static_cast<int>((draining_ ? kDrainWatchPeriod : kDataWatchPeriod).count());
+  if (data_fd_ != CURL_SOCKET_BAD)
+    return static_cast<int>((draining_ ? kDrainWatchPeriod : kDataWatchPeriod).count());
   auto wait = std::chrono::milliseconds(1000);
   if (!data_opened_) wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(exchange_end_ - now));
   return static_cast<int>(std::max<std::int64_t>(wait.count(), 1));
@@ -556,7 +587,7 @@ ExchangeResult CurlSession::Run() {
     }
   }
   if (abort_ != nullptr) abort_->Detach();
-  data_fd_ = -1;
+  data_fd_ = CURL_SOCKET_BAD;
   // A handle taken out before its end closes its connection without waiting
   // on the server.
   curl_multi_remove_handle(multi_, easy_);

@@ -116,7 +116,8 @@ class CurlSession {
   bool file_opened_ = false;  // SFTP: the remote file is open, the data moves
   std::string first_use_host_key_;
   std::function<bool(const std::string&)> trust_first_use_;
-  int control_fd_ = -1;  // the first connection; with passive FTP the next is the data connection
+  curl_socket_t control_fd_ =
+      CURL_SOCKET_BAD;  // the first connection; with passive FTP the next is the data connection
   ExchangeFollower follower_{false};
   SocketRegistry sockets_;
   std::atomic<StopReason> stop_{StopReason::kNone};
@@ -129,7 +130,7 @@ class CurlSession {
   // The data connection. libcurl holds the accepted socket open from its
   // accept until the exchange ends or the file is at its end, and the socket
   // is only looked at on this thread between libcurl's steps.
-  int data_fd_ = -1;
+  curl_socket_t data_fd_ = CURL_SOCKET_BAD;
   bool data_opened_ = false;
   bool draining_ = false;  // the whole file is with libcurl, the server still takes it
   bool drained_ = false;

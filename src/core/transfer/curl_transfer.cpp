@@ -11,6 +11,7 @@
 #include "core/platform/file.h"
 #include "core/transfer/curl_outcome.h"
 #include "core/transfer/curl_session.h"
+#include "core/transfer/transfer_engines.h"
 #include "core/transfer/transfer_steps.h"
 #include "core/transfer/upload_record.h"
 
@@ -111,8 +112,8 @@ std::optional<std::uint64_t> RemoteFileSize(const TransferJob& job, const Transf
 
 }  // namespace
 
-TransferOutcome FtpTransfer(const TransferJob& job, SessionLog& log, const TransferTimeouts& timeouts,
-                            TransferAbort* abort) {
+TransferOutcome CurlTransfer(const TransferJob& job, SessionLog& log, const TransferTimeouts& timeouts,
+                             TransferAbort* abort) {
   const auto finish = [&](const Verdict& verdict) {
     LogVerdict(log, verdict, job.RemoteDirectory);
     return verdict.outcome;

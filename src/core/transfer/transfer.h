@@ -80,7 +80,6 @@ enum class TransferOutcome {
   kHostKeyChanged,        // the SFTP server's host key is not the recorded one
   kRenameRefused,         // SFTP: stored under the temporary name, but the rename was refused
   kRenameFailed,          // FTP: stored under the temporary name, not renamed; the live file untouched
-  kProtocolUnavailable,   // FTPS or SFTP where the FTP client has neither (Windows); nothing sent
   kFileNameRefused,       // the upload file name would reach out of the remote folder; nothing sent
 };
 
@@ -89,7 +88,8 @@ inline bool Succeeded(TransferOutcome outcome) {
   return outcome == TransferOutcome::kComplete || outcome == TransferOutcome::kUnchanged;
 }
 
-// Runs one transfer on the calling thread and writes its record into `log`.
+// Runs one transfer on the calling thread and writes its record into `log`:
+// through libcurl, or through WinINet for plain FTP on Windows.
 // `abort` may be null; a requested abort ends the transfer as a failure of
 // the step under way.
 TransferOutcome FtpTransfer(const TransferJob& job, SessionLog& log, const TransferTimeouts& timeouts,

@@ -39,8 +39,6 @@ std::u16string_view OutcomeMessage(TransferOutcome outcome) {
       return u"The server refused to rename the uploaded file into place";
     case TransferOutcome::kRenameFailed:
       return u"The uploaded file was not renamed into place: the file on the server is unchanged";
-    case TransferOutcome::kProtocolUnavailable:
-      return u"FTPS and SFTP are not available on Windows (set protocol = ftp in ravelin.conf): nothing sent";
     default:
       break;
   }

@@ -34,6 +34,10 @@ struct TransferOptions {
   // (in ravelin.conf) and skip_unchanged keeps its record of the last upload.
   // Empty: nothing is written there.
   std::string data_folder;
+  // The CA certificates (a PEM file) a verified TLS connection trusts in place
+  // of the system's; empty, as the programs leave it: the system's. Tests name
+  // a CA of their own here.
+  std::string tls_ca_file;
 };
 
 }  // namespace ravelin

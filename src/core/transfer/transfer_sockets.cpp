@@ -1,5 +1,9 @@
 #include "core/transfer/transfer_sockets.h"
 
+#if defined(_WIN32)
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/ioctl.h>
@@ -8,37 +12,61 @@
 #if defined(__linux__)
 #include <linux/sockios.h>
 #endif
+#endif
 #include <algorithm>
 #include <cstring>
 
 namespace ravelin {
 
-int SocketRegistry::Open(int family, int type, int protocol) {
+namespace {
+
+#if defined(_WIN32)
+curl_socket_t NewSocket(int family, int type, int protocol) {
+  // Overlapped, as socket() makes them and libcurl expects; never inherited
+  // where the system knows the flag (Windows 7 SP1 and later).
+  const curl_socket_t socket =
+      ::WSASocketW(family, type, protocol, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+  if (socket != INVALID_SOCKET || ::WSAGetLastError() != WSAEINVAL) return socket;
+  return ::WSASocketW(family, type, protocol, nullptr, 0, WSA_FLAG_OVERLAPPED);
+}
+int CloseSocket(curl_socket_t socket) { return ::closesocket(socket); }
+void ShutDown(curl_socket_t socket) { ::shutdown(socket, SD_BOTH); }
+#else
+curl_socket_t NewSocket(int family, int type, int protocol) {
+  return ::socket(family, type | SOCK_CLOEXEC, protocol);
+}
+int CloseSocket(curl_socket_t socket) { return ::close(socket); }
+void ShutDown(curl_socket_t socket) { ::shutdown(socket, SHUT_RDWR); }
+#endif
+
+}  // namespace
+
+curl_socket_t SocketRegistry::Open(int family, int type, int protocol) {
   std::lock_guard lock(mutex_);
-  if (shut_) return -1;
-  const int fd = ::socket(family, type | SOCK_CLOEXEC, protocol);
-  if (fd >= 0) open_.push_back(fd);
-  return fd;
+  if (shut_) return CURL_SOCKET_BAD;
+  const curl_socket_t socket = NewSocket(family, type, protocol);
+  if (socket != CURL_SOCKET_BAD) open_.push_back(socket);
+  return socket;
 }
 
-int SocketRegistry::Close(int fd) {
+int SocketRegistry::Close(curl_socket_t socket) {
   std::lock_guard lock(mutex_);
-  open_.erase(std::remove(open_.begin(), open_.end(), fd), open_.end());
-  return ::close(fd);
+  open_.erase(std::remove(open_.begin(), open_.end(), socket), open_.end());
+  return CloseSocket(socket);
 }
 
 void SocketRegistry::ShutDownAll() {
   std::lock_guard lock(mutex_);
   shut_ = true;
-  for (const int fd : open_) ::shutdown(fd, SHUT_RDWR);
+  for (const curl_socket_t socket : open_) ShutDown(socket);
 }
 
-std::int64_t Unacknowledged(int fd) {
+std::int64_t Unacknowledged(curl_socket_t socket) {
 #if defined(SIOCOUTQ)
   int queued = 0;
-  if (::ioctl(fd, SIOCOUTQ, &queued) == 0 && queued > 0) return queued;
+  if (::ioctl(socket, SIOCOUTQ, &queued) == 0 && queued > 0) return queued;
 #else
-  (void)fd;
+  (void)socket;
 #endif
   return 0;
 }
@@ -56,10 +84,10 @@ std::string_view WithoutMappedPrefix(std::string_view text) {
 
 }  // namespace
 
-bool PeerAddressIs(int fd, std::string_view address) {
+bool PeerAddressIs(curl_socket_t socket, std::string_view address) {
   sockaddr_storage peer{};
   socklen_t length = sizeof peer;
-  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return false;
+  if (::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return false;
   char text[INET6_ADDRSTRLEN] = {};
   const void* bytes = nullptr;
   if (peer.ss_family == AF_INET) {

@@ -1,39 +1,44 @@
 #pragma once
 // The sockets of a transfer, seen from outside libcurl: which ones are open,
-// how to end them all from another thread, and what the peer has taken.
+// how to end them all from another thread, and what the peer has taken. The
+// same on every system: POSIX sockets, or Winsock on Windows.
 #include <cstdint>
 #include <mutex>
 #include <string_view>
 #include <vector>
 
+#include <curl/curl.h>
+
 namespace ravelin {
 
 // Opens and closes the sockets libcurl asks for (its open and close socket
 // callbacks), and remembers them, so that ShutDownAll() can end every wait on
-// them at once from any thread: a poll on a shut-down socket returns, and
+// them at once from any thread: a wait on a shut-down socket returns, and
 // libcurl's next read or write on it fails. A socket is closed under the same
 // lock, so ShutDownAll() never touches a number that was already handed back
 // to the system.
 class SocketRegistry {
  public:
-  // A new socket, or -1 (after ShutDownAll(), or when the system refuses).
-  int Open(int family, int type, int protocol);
-  int Close(int fd);
+  // A new socket that no child process inherits, or CURL_SOCKET_BAD (after
+  // ShutDownAll(), or when the system refuses).
+  curl_socket_t Open(int family, int type, int protocol);
+  // 0 when closed, else nonzero (libcurl's close socket callback).
+  int Close(curl_socket_t socket);
   void ShutDownAll();
 
  private:
   std::mutex mutex_;
-  std::vector<int> open_;
+  std::vector<curl_socket_t> open_;
   bool shut_ = false;
 };
 
-// Bytes sent on the TCP socket `fd` that its peer has not acknowledged yet
-// (0 where the system does not tell).
-std::int64_t Unacknowledged(int fd);
+// Bytes sent on the TCP socket `socket` that its peer has not acknowledged
+// yet (0 where the system does not tell: Windows).
+std::int64_t Unacknowledged(curl_socket_t socket);
 
-// True when the peer of the connected socket `fd` has the numeric address
+// True when the peer of the connected socket `socket` has the numeric address
 // `address` (as libcurl reports the server's, e.g. "192.0.2.7" or "::1"); an
 // IPv4 address written as IPv6 ("::ffff:192.0.2.7") counts as the same.
-bool PeerAddressIs(int fd, std::string_view address);
+bool PeerAddressIs(curl_socket_t socket, std::string_view address);
 
 }  // namespace ravelin

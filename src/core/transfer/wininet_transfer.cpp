@@ -5,8 +5,8 @@
 // connection (PORT in active mode, PASV with data_connection = passive in
 // ravelin.conf) and STOR of the upload file name; with publish = rename the
 // file is stored under a temporary name and renamed over the upload file name
-// (RNFR/RNTO). WinINet speaks neither FTPS nor SFTP: those protocols fail at
-// once, before anything is sent.
+// (RNFR/RNTO). WinINet speaks neither FTPS nor SFTP: those go through libcurl
+// (transfer_engines.h).
 //
 // Error numbers in the log are WinINet's (GetLastError), as Windows reports
 // them:
@@ -56,6 +56,7 @@
 #include "core/transfer/connection_check_words.h"
 #include "core/transfer/connection_test.h"
 #include "core/transfer/transfer.h"
+#include "core/transfer/transfer_engines.h"
 #include "core/transfer/transfer_log.h"
 #include "core/transfer/upload_record.h"
 
@@ -297,8 +298,6 @@ class Connection {
   // The checks made before any connection, each failure with its record.
   static std::optional<Verdict> Check(const TransferJob& job, std::wstring& host, INTERNET_PORT& port) {
     if (job.FtpServer.empty()) return Verdict{TransferOutcome::kNoServer};
-    if (job.Options.connection.protocol != Protocol::kFtp)
-      return Verdict{TransferOutcome::kProtocolUnavailable};
     if (!ParseServer(job.FtpServer, host, port) || HasLineBreak(job.FtpUserName) ||
         HasLineBreak(job.FtpPassword))
       return Verdict{TransferOutcome::kConnectFailed, ERROR_INVALID_PARAMETER};
@@ -407,8 +406,8 @@ std::u16string Utf16Of(const std::wstring& text) { return std::u16string(text.be
 
 }  // namespace
 
-TransferOutcome FtpTransfer(const TransferJob& job, SessionLog& log, const TransferTimeouts& timeouts,
-                            TransferAbort* abort) {
+TransferOutcome WinInetTransfer(const TransferJob& job, SessionLog& log, const TransferTimeouts& timeouts,
+                                TransferAbort* abort) {
   const auto finish = [&](const Verdict& verdict) {
     LogVerdict(log, verdict, job.RemoteDirectory);
     return verdict.outcome;
@@ -490,7 +489,8 @@ LoginProblem Problem(long number) {
 
 }  // namespace
 
-ConnectionCheck TestConnection(TransferJob job, const TransferTimeouts& timeouts, TransferAbort* abort) {
+ConnectionCheck WinInetConnectionTest(TransferJob job, const TransferTimeouts& timeouts,
+                                      TransferAbort* abort) {
   ConnectionCheck check;
   const auto fail = [&](const Verdict& verdict) {
     check.text = ConnectionCheckFailure(verdict, Problem(verdict.number), job.RemoteDirectory);
