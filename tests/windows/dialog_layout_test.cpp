@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <wininet.h>
 
 #include <gtest/gtest.h>
 
@@ -23,10 +24,12 @@
 #include <vector>
 
 #include "core/settings/settings_block.h"
+#include "core/transfer/connection_check_words.h"
 #include "support/temp_dir.h"
 #include "win32/app_state.h"
 #include "win32/resource_ids.h"
 #include "win32/settings/dialogs.h"
+#include "win32/wide_text.h"
 
 namespace ravelin::win32 {
 namespace {
@@ -127,6 +130,17 @@ class OpenDialog {
  private:
   HWND window_;
 };
+
+// The face of the font a window draws with.
+std::string FaceOf(HWND window) {
+  HDC dc = GetDC(window);
+  const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)));
+  wchar_t face[LF_FACESIZE] = L"";
+  GetTextFaceW(dc, LF_FACESIZE, face);
+  SelectObject(dc, previous);
+  ReleaseDC(window, dc);
+  return Narrow(face);
+}
 
 // What of a control's text does not fit, or empty when it fits.
 std::string Overflow(HWND control) {
@@ -237,14 +251,28 @@ TEST_F(DialogLayoutTest, EveryLabelShowsItsWholeText) {
   const Font fonts[] = {{nullptr, 0}, {L"Segoe UI", 9}};
   for (const Font& font : fonts) {
     for (const DialogCase& d : kDialogs) {
-      SCOPED_TRACE(std::string(d.name) + (font.face != nullptr ? " in Segoe UI 9 pt" : " in its own font") +
-                   " at " + std::to_string(g_dpi) + " DPI");
       const std::vector<WORD> dialog_template = Template(d.template_id, font.face, font.points);
       ASSERT_FALSE(dialog_template.empty());
       OpenDialog dialog(dialog_template, d.procedure);
       ASSERT_NE(dialog.window(), nullptr);
+      // Where a font is missing (Segoe UI under Wine) the system draws with
+      // another: the trace names the one it took.
+      SCOPED_TRACE(std::string(d.name) + (font.face != nullptr ? " in Segoe UI 9 pt" : " in its own font") +
+                   " (drawn in " + FaceOf(dialog.window()) + ") at " + std::to_string(g_dpi) + " DPI");
       std::vector<std::string> overflows;
       EnumChildWindows(dialog.window(), CollectOverflow, reinterpret_cast<LPARAM>(&overflows));
+      // The longest results "Test connection" shows on Windows.
+      if (d.template_id == IDD_CONNECTION) {
+        for (const Verdict& verdict :
+             {Verdict{TransferOutcome::kConnectFailed, ERROR_INVALID_PARAMETER},
+              Verdict{TransferOutcome::kDirectoryFailed, ERROR_INTERNET_EXTENDED_ERROR},
+              Verdict{TransferOutcome::kProtocolUnavailable}}) {
+          const std::string text = ConnectionCheckFailure(verdict, u"shop/stock");
+          SetDlgItemTextW(dialog.window(), IDC_CONNECTION_RESULT, WideFromUtf8(text).c_str());
+          const std::string overflow = Overflow(GetDlgItem(dialog.window(), IDC_CONNECTION_RESULT));
+          if (!overflow.empty()) overflows.push_back(overflow);
+        }
+      }
       for (const std::string& overflow : overflows) ADD_FAILURE() << overflow;
     }
   }

@@ -11,7 +11,9 @@ namespace {
 // sentence.
 std::string Because(const Verdict& verdict) {
   const std::string_view reason = PlainReason(verdict);
-  return reason.empty() ? std::string() : " " + std::string(reason);
+  std::string text;
+  if (!reason.empty()) text.append(" ").append(reason);
+  return text;
 }
 
 }  // namespace
