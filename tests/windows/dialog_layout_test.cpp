@@ -142,8 +142,18 @@ std::string FaceOf(HWND window) {
   return Narrow(face);
 }
 
-// What of a control's text does not fit, or empty when it fits.
-std::string Overflow(HWND control) {
+// A control's window rectangle in its dialog's client coordinates.
+RECT PlaceOf(HWND control) {
+  RECT r{};
+  GetWindowRect(control, &r);
+  MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+// What keeps a control's text from showing whole: a text larger than its
+// rectangle, or another control over the part of the rectangle its text
+// takes. Empty when it shows whole.
+std::string Problem(HWND control) {
   const std::wstring text = TextOf(control);
   if (text.empty()) return {};
   const std::wstring cls = ClassOf(control);
@@ -154,12 +164,16 @@ std::string Overflow(HWND control) {
   const int height = client.bottom;
   UINT flags = DT_CALCRECT | DT_EXPANDTABS;
   bool multiline = false;
+  int indent = 0;    // where the text starts
+  bool own = false;  // the text is inside a push button, which nothing covers
+  LONG align = SS_LEFT;
   if (lstrcmpiW(cls.c_str(), L"Static") == 0) {
     const LONG type = style & SS_TYPEMASK;
     if (type != SS_LEFT && type != SS_CENTER && type != SS_RIGHT && type != SS_LEFTNOWORDWRAP &&
         type != SS_SIMPLE)
       return {};  // a picture, a frame
     multiline = type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT;
+    if (type == SS_CENTER || type == SS_RIGHT) align = type;
     if ((style & SS_NOPREFIX) != 0) flags |= DT_NOPREFIX;
   } else if (lstrcmpiW(cls.c_str(), L"Button") == 0) {
     const LONG type = style & BS_TYPEMASK;
@@ -169,7 +183,9 @@ std::string Overflow(HWND control) {
     if (!box && !push) return {};
     // The text stands beside the box (13 pixels and a gap at 96 DPI), or
     // inside the push button's edges.
-    width -= MulDiv(box ? 17 : 6, g_dpi, 96);
+    indent = MulDiv(box ? 17 : 3, g_dpi, 96);
+    width -= box ? indent : 2 * indent;
+    own = push;
     multiline = (style & BS_MULTILINE) != 0;
   } else {
     return {};
@@ -181,19 +197,45 @@ std::string Overflow(HWND control) {
   DrawTextW(dc, text.c_str(), -1, &needed, flags | (multiline ? 0 : DT_SINGLELINE));
   SelectObject(dc, previous);
   ReleaseDC(control, dc);
-  if (needed.right <= width && needed.bottom <= height) return {};
+  std::string problem = "\"";
+  problem += Narrow(text);
   char sizes[80];
-  std::snprintf(sizes, sizeof sizes, "\" needs %ldx%ld pixels, has %dx%d", needed.right, needed.bottom, width,
-                height);
-  std::string overflow = "\"";
-  overflow += Narrow(text);
-  overflow += sizes;
-  return overflow;
+  if (needed.right > width || needed.bottom > height) {
+    std::snprintf(sizes, sizeof sizes, "\" needs %ldx%ld pixels, has %dx%d", needed.right, needed.bottom,
+                  width, height);
+    problem += sizes;
+    return problem;
+  }
+  if (own) return {};
+  // Where the text is drawn, in the dialog.
+  const RECT place = PlaceOf(control);
+  RECT area = place;
+  area.left += indent;
+  if (align == SS_CENTER) area.left += (width - needed.right) / 2;
+  if (align == SS_RIGHT) area.left += width - needed.right;
+  area.right = area.left + needed.right;
+  if (lstrcmpiW(cls.c_str(), L"Static") != 0)
+    area.top += (height - needed.bottom) / 2;  // a box's text: centred
+  area.bottom = area.top + needed.bottom;      // a label's lines start at its top
+  for (HWND other = GetWindow(GetParent(control), GW_CHILD); other != nullptr;
+       other = GetWindow(other, GW_HWNDNEXT)) {
+    if (other == control || (GetWindowLongW(other, GWL_STYLE) & WS_VISIBLE) == 0) continue;
+    const RECT there = PlaceOf(other);
+    // Dialog units round to whole pixels: a pixel in common is no cover.
+    RECT overlap{};
+    if (IntersectRect(&overlap, &area, &there) && overlap.right - overlap.left > 1 &&
+        overlap.bottom - overlap.top > 1) {
+      problem += "\" is covered by \"";
+      problem += Narrow(TextOf(other)) + "\" (" + Narrow(ClassOf(other)) + ")";
+      return problem;
+    }
+  }
+  return {};
 }
 
-BOOL CALLBACK CollectOverflow(HWND control, LPARAM context) {
-  const std::string overflow = Overflow(control);
-  if (!overflow.empty()) reinterpret_cast<std::vector<std::string>*>(context)->push_back(overflow);
+BOOL CALLBACK CollectProblem(HWND control, LPARAM context) {
+  const std::string problem = Problem(control);
+  if (!problem.empty()) reinterpret_cast<std::vector<std::string>*>(context)->push_back(problem);
   return TRUE;
 }
 
@@ -259,8 +301,8 @@ TEST_F(DialogLayoutTest, EveryLabelShowsItsWholeText) {
       // another: the trace names the one it took.
       SCOPED_TRACE(std::string(d.name) + (font.face != nullptr ? " in Segoe UI 9 pt" : " in its own font") +
                    " (drawn in " + FaceOf(dialog.window()) + ") at " + std::to_string(g_dpi) + " DPI");
-      std::vector<std::string> overflows;
-      EnumChildWindows(dialog.window(), CollectOverflow, reinterpret_cast<LPARAM>(&overflows));
+      std::vector<std::string> problems;
+      EnumChildWindows(dialog.window(), CollectProblem, reinterpret_cast<LPARAM>(&problems));
       // The longest results "Test connection" shows on Windows.
       if (d.template_id == IDD_CONNECTION) {
         for (const Verdict& verdict :
@@ -269,11 +311,11 @@ TEST_F(DialogLayoutTest, EveryLabelShowsItsWholeText) {
               Verdict{TransferOutcome::kProtocolUnavailable}}) {
           const std::string text = ConnectionCheckFailure(verdict, u"shop/stock");
           SetDlgItemTextW(dialog.window(), IDC_CONNECTION_RESULT, WideFromUtf8(text).c_str());
-          const std::string overflow = Overflow(GetDlgItem(dialog.window(), IDC_CONNECTION_RESULT));
-          if (!overflow.empty()) overflows.push_back(overflow);
+          const std::string problem = Problem(GetDlgItem(dialog.window(), IDC_CONNECTION_RESULT));
+          if (!problem.empty()) problems.push_back(problem);
         }
       }
-      for (const std::string& overflow : overflows) ADD_FAILURE() << overflow;
+      for (const std::string& problem : problems) ADD_FAILURE() << problem;
     }
   }
 }
