@@ -103,7 +103,7 @@ FailureReason ReasonOf(const PassFailure& failure) {
 }
 
 std::u16string ReasonText(const FailureReason& reason) {
-  const std::u16string record = Utf8ToUtf16(reason.record);
+  std::u16string record = Utf8ToUtf16(reason.record);
   if (reason.sentence.empty()) return record;
   std::u16string sentence = Utf8ToUtf16(reason.sentence);
   if (!sentence.empty() && sentence.back() == u'.') sentence.pop_back();
