@@ -18,6 +18,7 @@
 #include "core/settings/settings_block.h"
 #include "core/upload/pass_state.h"
 #include "core/upload/upload_run.h"
+#include "core/upload/upload_status.h"
 #include "core/upload/uploader.h"
 
 namespace ravelin {
@@ -216,6 +217,9 @@ int PrintStatus(const Paths& paths) {
   }
   if (const auto& f = state.failure) {
     std::printf("Last failure: %s\n", LocalTimeText(f->time).c_str());
+    // What the failure record means, in plain words, before the lines.
+    if (const FailureReason reason = ReasonOf(*f); !reason.sentence.empty())
+      std::printf("Reason: %s\n", Utf16ToUtf8(ReasonText(reason)).c_str());
     for (const auto& line : f->lines) std::printf("  %s\n", line.c_str());
   }
   return state.last_failed ? kExitPassFailed : kExitOk;

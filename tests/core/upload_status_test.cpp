@@ -32,9 +32,9 @@ PassState Worked(PassState state, std::int64_t time) {
   state.success = Uploaded(time);
   return state;
 }
-PassState Failed(PassState state, std::int64_t time) {
+PassState Failed(PassState state, std::int64_t time, const char* record = "Transfer failed.") {
   state.last_failed = true;
-  state.failure = PassFailure{time, {"8:15", "Transfer failed.", "    "}};
+  state.failure = PassFailure{time, {"8:15", "Upload initiated.", "    ", "8:15", record, "  "}};
   return state;
 }
 
@@ -115,19 +115,24 @@ TEST(UploadStatusTest, FollowsThePassesOfOtherProgramsBetweenItsOwn) {
 TEST(UploadStatusTest, SummarySaysWhatTheTrayTooltipShows) {
   UploadStatus status;
   EXPECT_EQ(Utf16ToUtf8(status.Summary(std::nullopt, TimeText)),
-            "Ravelin\nNo successful upload yet.\nNo timed uploads (interval Manual).");
+            "Ravelin\nNo successful upload yet.\nNo timed uploads");
 
   status.PassStarted(true);
   status.PassEnded(Worked({}, At(9, 5)));
   EXPECT_EQ(Utf16ToUtf8(status.Summary(At(9, 20), TimeText)),
-            "Ravelin\nLast upload: 9:05, 312 items, 85.2 kB\nNext timed upload: 9:20");
+            "Ravelin\nLast upload: 9:05, 312 items, 85.2 kB\nNext upload at 9:20");
   status.PassStarted(true);
   EXPECT_EQ(Utf16ToUtf8(status.Summary(At(9, 35), TimeText)),
-            "Ravelin\nUploading now.\nLast upload: 9:05, 312 items, 85.2 kB\nNext timed upload: 9:35");
-  status.PassEnded(Failed(status.state(), At(9, 20)));
+            "Ravelin: uploading now\nLast upload: 9:05, 312 items, 85.2 kB\nNext upload at 9:35");
+  // A failure says why, in plain words where its record is a number.
+  status.PassEnded(Failed(status.state(), At(9, 20), "Internet ftp connect error 421"));
   EXPECT_EQ(
       Utf16ToUtf8(status.Summary(At(9, 35), TimeText)),
-      "Ravelin\nLast upload: 9:05, 312 items, 85.2 kB\nLast pass failed: 9:20\nNext timed upload: 9:35");
+      "Failed: The server refused service and closed the connection.\nLast upload: 9:05, 312 items, 85.2 "
+      "kB\nNext upload at 9:35");
+  EXPECT_TRUE(status.Follow(Failed(status.state(), At(9, 35))));
+  EXPECT_EQ(Utf16ToUtf8(status.Summary(At(9, 50), TimeText)),
+            "Failed: Transfer failed.\nLast upload: 9:05, 312 items, 85.2 kB\nNext upload at 9:50");
 
   PassState local = status.state();
   local.last_failed = false;
@@ -135,23 +140,77 @@ TEST(UploadStatusTest, SummarySaysWhatTheTrayTooltipShows) {
   status.PassStarted(false);
   status.PassEnded(local);
   EXPECT_EQ(Utf16ToUtf8(status.Summary(std::nullopt, TimeText)),
-            "Ravelin\nLast local file: 9:40, 1 item, 1 byte\nNo timed uploads (interval Manual).");
+            "Ravelin\nLast local file: 9:40, 1 item, 1 byte\nNo timed uploads");
 }
 
-TEST(UploadStatusTest, NoticesNameTheirPasses) {
+TEST(UploadStatusTest, TooltipFitsTheNotificationAreasBuffer) {
+  // Long local time texts and a long record: the tooltip still fits, cut
+  // after a whole word.
+  const UploadStatus::TimeText long_time = [](std::int64_t seconds) {
+    return TimeText(seconds) + u" Wednesday, 16 September 2026";
+  };
+  UploadStatus status(Failed(
+      Worked({}, At(9, 5)), At(9, 20),
+      "FTPS and SFTP are not available on Windows (set protocol = ftp in ravelin.conf): nothing sent"));
+  const std::u16string tip = status.Summary(At(9, 35), long_time);
+  EXPECT_LE(tip.size(), kTooltipUnits);
+  EXPECT_EQ(tip.back(), u'\u2026');
+  EXPECT_EQ(Utf16ToUtf8(tip.substr(0, 40)), "Failed: FTPS and SFTP are not available ");
+  EXPECT_NE(tip[tip.size() - 2], u' ');
+}
+
+TEST(UploadStatusTest, TextsAreCutAtAWordWithAnEllipsis) {
+  const struct {
+    const char16_t* text;
+    std::size_t units;
+    const char16_t* fitted;
+  } cases[] = {
+      {u"short enough", 12, u"short enough"},
+      {u"Last upload: 9:05, 312 items", 20, u"Last upload: 9:05\u2026"},  // no comma before the ellipsis
+      {u"one\ntwo three", 8, u"one\ntwo\u2026"},
+      {u"unbrokenwordthatislong", 8, u"unbroke\u2026"},
+      {u"ab\U0001F600cd", 4, u"ab\u2026"},  // never half a character
+      {u"anything", 0, u""},
+  };
+  for (const auto& c : cases) {
+    const std::u16string fitted = FitText(c.text, c.units);
+    EXPECT_EQ(fitted, c.fitted) << Utf16ToUtf8(c.text);
+    EXPECT_LE(fitted.size(), c.units);
+  }
+}
+
+TEST(UploadStatusTest, NoticesNameTheirPassesAndWhyTheyFailed) {
   UploadStatus status(Worked({}, At(9, 5)));
   status.PassStarted(true);
-  const Notice failing = status.PassEnded(Failed(status.state(), At(9, 20)));
+  const Notice failing =
+      status.PassEnded(Failed(status.state(), At(9, 20), "Internet ftp connect error 12029"));
   const NoticeText told = status.Text(failing, TimeText);
   EXPECT_EQ(Utf16ToUtf8(told.summary), "Ravelin: uploads are failing");
   EXPECT_EQ(Utf16ToUtf8(told.body),
-            "The timed upload of 9:20 failed. The last one that worked was at 9:05. The session log in the "
-            "Ravelin window says why.");
+            "The timed upload of 9:20 failed. The server refused the connection (Internet ftp connect error "
+            "12029). The last one that worked was at 9:05.");
   status.PassStarted(true);
   const Notice again = status.PassEnded(Worked(status.state(), At(9, 35)));
   const NoticeText good = status.Text(again, TimeText);
   EXPECT_EQ(Utf16ToUtf8(good.summary), "Ravelin: uploads work again");
   EXPECT_EQ(Utf16ToUtf8(good.body), "The upload of 9:35 worked: 312 items, 85.2 kB.");
+
+  // A record in words already is told as it is.
+  status.PassStarted(true);
+  const Notice plain = status.PassEnded(Failed(status.state(), At(9, 50)));
+  EXPECT_EQ(Utf16ToUtf8(status.Text(plain, TimeText).body),
+            "The timed upload of 9:50 failed. Transfer failed. The last one that worked was at 9:35.");
+}
+
+TEST(UploadStatusTest, AFailuresReasonIsItsLastRecord) {
+  PassFailure directory{
+      0,
+      {"8:15", "Upload initiated.", "    ", "Unable to set directory to shop", "Reported error 550", "  "}};
+  const FailureReason reason = ReasonOf(directory);
+  EXPECT_EQ(reason.record, "Reported error 550");
+  EXPECT_EQ(Utf16ToUtf8(ReasonText(reason)), "The remote folder does not exist (Reported error 550).");
+  EXPECT_EQ(ReasonOf(PassFailure{0, {"  ", "    "}}).record, "");
+  EXPECT_EQ(Utf16ToUtf8(ReasonText(ReasonOf(PassFailure{0, {"Transfer failed."}}))), "Transfer failed.");
 }
 
 TEST(UploadStatusTest, ByteCountsReadAsAShopOwnerReadsThem) {

@@ -211,7 +211,9 @@ class ConnectionDialogTest : public QObject {
     FindControl<QPushButton>(other, D::kTestConnection)->click();
     QTRY_COMPARE_WITH_TIMEOUT(
         Result(other),
-        QStringLiteral("Logged in, but the remote directory no such folder could not be set (error 550)."),
+        QStringLiteral(
+            "Logged in, but the remote directory no such folder could not be set (error 550). The remote "
+            "folder does not exist."),
         30000);
 
     SetSlotText(folder.settings->FtpPassword, u"wrong");
@@ -219,7 +221,8 @@ class ConnectionDialogTest : public QObject {
     FindControl<QPushButton>(refused, D::kTestConnection)->click();
     QTRY_COMPARE_WITH_TIMEOUT(
         Result(refused),
-        QStringLiteral("Could not connect or log in: user name or password refused (error 67)."), 30000);
+        QStringLiteral("Could not connect or log in (error 67). The user name or password was not accepted."),
+        30000);
     // Nothing was stored, and the test wrote nothing into the data folder.
     QCOMPARE(server.received_count(), 0);
     QVERIFY(!std::filesystem::exists(folder.Path("ravelin.conf")));

@@ -408,7 +408,9 @@ TEST_F(SecureTransfer, TestConnectionLogsInAndChangesDirectoryOnly) {
   f.job.Options.connection.tls_pinned_key = kWrongPin;
   check = TestConnection(f.job, testing::kShortTimeouts, nullptr);
   EXPECT_FALSE(check.ok);
-  EXPECT_EQ(check.text, "The server's TLS key does not match tls_pinned_key: nothing sent.");
+  EXPECT_EQ(check.text,
+            "The server's TLS key does not match tls_pinned_key: nothing sent. The server's key is not the "
+            "one pinned in ravelin.conf.");
 
   SftpServer sftp;
   SftpFixture s(sftp);
@@ -422,7 +424,9 @@ TEST_F(SecureTransfer, TestConnectionLogsInAndChangesDirectoryOnly) {
 
   s.job.RemoteDirectory = u"nowhere";
   check = TestConnection(s.job, testing::kShortTimeouts, nullptr);
-  EXPECT_EQ(check.text, "Logged in, but the remote directory nowhere could not be set (error 21).");
+  EXPECT_EQ(check.text,
+            "Logged in, but the remote directory nowhere could not be set (error 21). The remote folder "
+            "does not exist.");
 }
 
 // A shop's data folder with one item and a settings block pointing at

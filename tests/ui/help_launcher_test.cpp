@@ -56,6 +56,9 @@ void HelpLauncherTest::WithoutABookGivesUpForGood() {
   testing::WriteFile(root_ / "later/index.html", "<h1>Too late</h1>");
   QVERIFY(launcher.Show() == nullptr);
   QVERIFY(launcher.window() == nullptr);
+  // Where the book was looked for, for the message that says so.
+  QCOMPARE(HelpLauncher({Folder("a"), QString(), Folder("b")}).book_pages(),
+           (QStringList{Folder("a") + "/index.html", Folder("b") + "/index.html"}));
 }
 
 void HelpLauncherTest::LooksBesideTheProgramFirst() {

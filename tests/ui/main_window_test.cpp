@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTextBrowser>
 #include <QtTest>
@@ -54,6 +55,15 @@ QString OpenAndAnswer(MainWindow& window, int id, bool by_button, const QString&
   return answerer.answered() ? answerer.title() : QString();
 }
 
+// The visible message boxes that say the help cannot open.
+QList<QMessageBox*> HelpFailureBoxes() {
+  QList<QMessageBox*> boxes;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QLatin1String("ravelinHelpFailure") && w->isVisible())
+      boxes << qobject_cast<QMessageBox*>(w);
+  return boxes;
+}
+
 // The visible help window, if any.
 QTextBrowser* HelpWindow() {
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -96,6 +106,7 @@ class MainWindowTest : public QObject {
   void TickRunsAPassOnlyWhileTheIntervalIsSet();
   void StartWritesTheBanner();
   void FirstStartShowsTheHelpOnce();
+  void HelpThatCannotOpenSaysWhereTheBookBelongs();
   void SpecimenPageIsCopiedOnlyWhenMissing_data();
   void SpecimenPageIsCopiedOnlyWhenMissing();
   void RefusedStartTouchesNothing();
@@ -411,6 +422,33 @@ void MainWindowTest::FirstStartShowsTheHelpOnce() {
   again.data.WriteInventory();
   again.data.WriteSettings([](SettingsBlock& b) { b.HelpShown = kSwitchOn; });
   QCOMPARE(again.Start(), MainWindow::StartResult::kStarted);
+  QVERIFY(HelpWindow() == nullptr);
+}
+
+void MainWindowTest::HelpThatCannotOpenSaysWhereTheBookBelongs() {
+  const QString missing = QString::fromStdString(help_book_ / "gone");
+  SetHelpBookFolders({missing});
+  WindowHarness h;
+  h.data.WriteInventory();  // the first start
+  testing::UseFixedTime(h.log);
+  QCOMPARE(h.Start(), MainWindow::StartResult::kStarted);
+  const QString page = missing + "/index.html";
+  // In the log, after the banner: the page it looked for.
+  const QStringList lines = LogQLines(h.log);
+  QCOMPARE(lines.mid(9), (QStringList{QString::fromStdString(testing::Stamp()),
+                                      "Unable to open the help book:", page, "    "}));
+  QList<QMessageBox*> boxes = HelpFailureBoxes();
+  QCOMPARE(boxes.size(), 1);
+  QCOMPARE(boxes[0]->windowTitle(), QStringLiteral("Ravelin Help"));
+  QVERIFY2(boxes[0]->text().contains(page), qPrintable(boxes[0]->text()));
+  QVERIFY(!boxes[0]->isModal());  // the window goes on working
+  boxes[0]->close();
+
+  // Help, Help tells again, in the box only.
+  MenuAction(*h.window, kCmdHelp)->trigger();
+  QTRY_COMPARE(HelpFailureBoxes().size(), 1);
+  QCOMPARE(LogQLines(h.log), lines);
+  HelpFailureBoxes()[0]->close();
   QVERIFY(HelpWindow() == nullptr);
 }
 

@@ -110,7 +110,7 @@ void TrayTest::StartsFromWhatTheDataFolderRecorded() {
   QCOMPARE(tray.picture(), TrayPicture::kFailed);
   QVERIFY2(tray.icon().toolTip().contains(QStringLiteral(", 7 items, 2.0 kB")),
            qPrintable(tray.icon().toolTip()));
-  QVERIFY(tray.icon().toolTip().contains(QStringLiteral("Last pass failed: ")));
+  QVERIFY(tray.icon().toolTip().startsWith(QStringLiteral("Failed: Transfer failed.\n")));
 }
 
 void TrayTest::FollowsThePassesOfRavelinPass() {
@@ -125,7 +125,7 @@ void TrayTest::FollowsThePassesOfRavelinPass() {
   RecordPassFailure(h->data.paths(), {1700000300, {"Transfer failed."}});
   QTRY_COMPARE_WITH_TIMEOUT(tray.picture(), TrayPicture::kFailed, 30000);
   QCOMPARE(changed.count(), 1);
-  QVERIFY2(tray.icon().toolTip().contains(QStringLiteral("Last pass failed: ")),
+  QVERIFY2(tray.icon().toolTip().startsWith(QStringLiteral("Failed: Transfer failed.\n")),
            qPrintable(tray.icon().toolTip()));
   h->window->FollowPassState();  // read again: nothing new
   QCOMPARE(changed.count(), 1);
@@ -152,11 +152,11 @@ void TrayTest::PictureAndTooltipFollowAnUpload() {
   tray.Follow(*h->window);
   QCOMPARE(tray.picture(), TrayPicture::kIdle);
   QVERIFY(tray.icon().toolTip().contains(QStringLiteral("No successful upload yet.")));
-  QVERIFY(tray.icon().toolTip().contains(QStringLiteral("Next timed upload: ")));
+  QVERIFY(tray.icon().toolTip().contains(QStringLiteral("\nNext upload at ")));
 
   Entry(tray, "Manual upload")->trigger();
   QCOMPARE(tray.picture(), TrayPicture::kUploading);
-  QVERIFY(tray.icon().toolTip().contains(QStringLiteral("Uploading now.")));
+  QVERIFY(tray.icon().toolTip().contains(QStringLiteral("Ravelin: uploading now\n")));
   QVERIFY(server.WaitForStoreAtGate());
   QTest::qWait(300);  // the transfer is held: the picture stays
   QCOMPARE(tray.picture(), TrayPicture::kUploading);
@@ -173,7 +173,9 @@ void TrayTest::PictureAndTooltipFollowAnUpload() {
   SetSlotText(h->settings->FtpServer, u"127.0.0.1:1");
   Entry(tray, "Manual upload")->trigger();
   QTRY_COMPARE_WITH_TIMEOUT(tray.picture(), TrayPicture::kFailed, 60000);
-  QVERIFY(tray.icon().toolTip().contains(QStringLiteral("Last pass failed: ")));
+  // Why, in plain words (the log says "Internet ftp connect error 7").
+  QVERIFY2(tray.icon().toolTip().startsWith(QStringLiteral("Failed: The server refused the connection.\n")),
+           qPrintable(tray.icon().toolTip()));
   QVERIFY(tray.icon().toolTip().contains(QStringLiteral("Last upload: ")));  // still the one that worked
 
   // The three pictures differ.

@@ -310,7 +310,21 @@ TEST(RavelinPass, StatusTellsHowTheLastPassesEnded) {
   ASSERT_EQ(failed.lines.size(), 6u);
   EXPECT_EQ(failed.lines[0], "Last pass: failed");
   EXPECT_TRUE(failed.lines[2].starts_with("Last failure: "));
-  EXPECT_EQ(failed.lines[4], "  Unable to locate the Tillbook inventory file");
+  EXPECT_EQ(failed.lines[4], "  Unable to locate the Tillbook inventory file");  // words already: no reason
+
+  // A failed upload: the reason in plain words beside the record, before the
+  // lines as logged.
+  data.WriteInventory(RecordBuilder().Number(4).Text("description", "Lamp").bytes());
+  data.settings->LocalOnly = kSwitchOff;
+  SetSlotText(data.settings->FtpServer, u"127.0.0.1:1");  // nothing listens there
+  data.Save();
+  ASSERT_EQ(RunPass(data.Args()).status, 1);
+  const PassRun refused = RunPass(status_args);
+  EXPECT_EQ(refused.status, 1);
+  ASSERT_GE(refused.lines.size(), 4u);
+  EXPECT_TRUE(refused.lines[2].starts_with("Last failure: "));
+  EXPECT_EQ(refused.lines[3], "Reason: The server refused the connection (Internet ftp connect error 7).");
+  EXPECT_TRUE(refused.Has("  Internet ftp connect error 7"));
 }
 
 // A damaged state file is no record, and --status says so rather than

@@ -208,6 +208,15 @@ class PassRunnerTest(unittest.TestCase):
         self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
         self.assertIn("Internet ftp connect error 12029", run.stdout)
 
+    def test_status_says_in_plain_words_why_an_upload_failed(self):
+        folder = self.folder("refused", settings(0, local_only=0, server="127.0.0.1:1"))  # nothing listens
+        self.assertEqual(self.run_windows(folder).returncode, 1)
+        status = subprocess.run([ARGS.wine_run, ARGS.windows_pass, "--data-folder", windows_path(folder),
+                                 "--status"], capture_output=True, text=True, timeout=120)
+        self.assertEqual(status.returncode, 1, status.stdout + status.stderr)
+        self.assertIn("Reason: The server refused the connection (Internet ftp connect error 12029).\n",
+                      status.stdout)
+
     def test_upload_reaches_the_server(self):
         home = os.path.join(self.dir, "ftp-home")
         os.makedirs(os.path.join(home, "sub"))

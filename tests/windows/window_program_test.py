@@ -263,6 +263,41 @@ class WindowProgramTest(unittest.TestCase):
         self.assertEqual(struct.unpack_from("<i", saved, 16)[0], 2)
         self.assertEqual(saved[13280:13290], "item".encode("utf-16-le") + b"\0\0")
 
+    def test_help_without_a_browser_says_where_the_book_is(self):
+        # A prefix where no program opens web pages, as a fresh one is.
+        wine("reg", "delete", r"HKCR\.html", "/f")
+        try:
+            if os.path.exists(self.browser_log):
+                os.remove(self.browser_log)
+            self.write("inventory.dat", inventory([(1, b"x")]))
+            self.start()  # the first start
+            box = wait_until("the help's message", lambda: find_window("Ravelin Help"))
+            page = next(c.text for c in box.children if "index.html" in c.text).split("\n")[1]
+            self.assertRegex(page, r"^[A-Z]:\\.*\\help\\index\.html$")
+            self.assertIn("No program on this computer is set to open web pages.", "".join(
+                c.text for c in box.children))
+            xdotool("key", "Return")
+            wait_until("the message to close", lambda: find_window("Ravelin Help") is None)
+            # The first start's log says so too.
+            window = wait_until("the main window", lambda: find_window("Ravelin", "ZAZADI"))
+            lines = child(window, 4).text.split("\r\n")
+            at = lines.index("Unable to open the help book:")
+            self.assertEqual(lines[at + 1:at + 3], [page, "    "])
+            # Help, Help tells again; nothing was handed to a browser.
+            xdotool("key", "alt+h")
+            time.sleep(0.5)
+            xdotool("key", "Return")
+            wait_until("the help's message again", lambda: find_window("Ravelin Help"))
+            xdotool("key", "Return")
+            wait_until("the message to close", lambda: find_window("Ravelin Help") is None)
+            self.assertEqual(self.opened_pages(), [])
+            xdotool("key", "alt+f")
+            time.sleep(0.5)
+            xdotool("key", "x")
+            self.assertEqual(self.program.wait(timeout=30), 0)
+        finally:
+            wine("reg", "add", r"HKCR\.html", "/ve", "/d", "htmlfile", "/f")
+
     def test_connection_dialog_edits_ravelin_conf_and_tests_a_login(self):
         home = tempfile.mkdtemp(prefix="ravelin-ftp-home-")
         server = subprocess.Popen(["/usr/bin/python3", ARGS.ftp_server, "--home", home, "--user", "shop",
@@ -334,19 +369,20 @@ class WindowProgramTest(unittest.TestCase):
             return next((w.text for w in probe() if w.cls == "tooltips_class32" and "Last" in w.text), None)
 
         tip = wait_until("the tooltip", tooltip)
-        self.assertRegex(tip, r"Last local file: \d{1,2}:\d\d .*, 2 items, \d+ bytes")
-        self.assertIn("No timed uploads (interval Manual).", tip)
+        self.assertRegex(tip, r"^Ravelin\nLast local file: \d{1,2}:\d\d .*, 2 items, \d+ bytes\nNo timed uploads$")
 
         # ravelin-pass records an upload and then a failure while the window
         # runs: the window reads the state file on its own timer.
         with open(self.path("ravelin.state.new"), "w") as f:
             f.write("last_pass=failed\nsuccess_time=1700000000\nsuccess_items=7\nsuccess_bytes=2048\n"
                     "success_server=ftp.shop.example\nsuccess_name=inventor.xml\n"
-                    "failure_time=1700000300\nfailure_line=Transfer failed.\n")
+                    "failure_time=1700000300\nfailure_line=Internet ftp connect error 12029\nfailure_line=  \n")
         os.replace(self.path("ravelin.state.new"), self.path("ravelin.state"))
         tip = wait_until("the tooltip of ravelin-pass's passes",
-                         lambda: (lambda t: t if t and "Last pass failed" in t else None)(tooltip()))
-        self.assertRegex(tip, r"Last upload: .*, 7 items, 2.0 kB")
+                         lambda: (lambda t: t if t and t.startswith("Failed") else None)(tooltip()))
+        # Why, in plain words, first; within the notification area's buffer.
+        self.assertRegex(tip, r"^Failed: The server refused the connection\.\nLast upload: .*, 7 items, 2.0 kB\n")
+        self.assertLessEqual(len(tip.encode("utf-16-le")) // 2, 127)
         xdotool("mousemove", *icon, "click", "3")
         time.sleep(0.5)
         xdotool("key", "Up", "Return")  # Exit

@@ -343,12 +343,15 @@ TEST(WinInetTransfer, TestConnectionLogsInAndChangesDirectoryOnly) {
   f.job.RemoteDirectory = u"nope";
   check = TestConnection(f.job, timeouts, nullptr);
   EXPECT_FALSE(check.ok);
-  EXPECT_EQ(check.text, "Logged in, but the remote directory nope could not be set (error 12003).");
+  EXPECT_EQ(check.text,
+            "Logged in, but the remote directory nope could not be set (error 12003). The remote folder "
+            "does not exist.");
 
   f.job.FtpPassword = u"wrong";
   check = TestConnection(f.job, timeouts, nullptr);
   EXPECT_FALSE(check.ok);
-  EXPECT_EQ(check.text, "Could not connect or log in: user name or password refused (error 12015).");
+  EXPECT_EQ(check.text,
+            "Could not connect or log in (error 12015). The user name or password was not accepted.");
 }
 
 }  // namespace

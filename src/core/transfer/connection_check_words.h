@@ -1,7 +1,7 @@
 #pragma once
 // The words of "Test connection", shared by the FTP clients of each platform:
-// each client maps its own error numbers to a LoginProblem, the rest of the
-// sentence is the same everywhere.
+// what went wrong, the client's error number, and the plain sentence the
+// failure table (failure_reasons.h) has for it.
 #include <string>
 #include <string_view>
 
@@ -9,23 +9,8 @@
 
 namespace ravelin {
 
-// Why a connection or login failed, as far as the client's error number
-// tells it.
-enum class LoginProblem {
-  kUnknown,
-  kNameNotFound,
-  kNoAnswer,
-  kTimedOut,
-  kLoginRefused,
-  kBadReply,
-  kStopped,
-  kSshFailed,
-  kServiceRefused,
-};
-
-// A failed test: `problem` is used when the verdict is kConnectFailed.
-std::string ConnectionCheckFailure(const Verdict& verdict, LoginProblem problem,
-                                   std::u16string_view remote_directory);
+// A failed test.
+std::string ConnectionCheckFailure(const Verdict& verdict, std::u16string_view remote_directory);
 
 // A test that logged in (and reached the remote directory, when one is set).
 std::string ConnectionCheckSuccess(std::u16string_view remote_directory);

@@ -10,42 +10,13 @@
 
 namespace ravelin {
 
-namespace {
-
-// What libcurl's error number (or the server's reply 421) tells of a failed
-// login.
-LoginProblem Problem(long number) {
-  switch (number) {
-    case CURLE_COULDNT_RESOLVE_HOST:
-      return LoginProblem::kNameNotFound;
-    case CURLE_COULDNT_CONNECT:
-      return LoginProblem::kNoAnswer;
-    case CURLE_OPERATION_TIMEDOUT:
-      return LoginProblem::kTimedOut;
-    case CURLE_LOGIN_DENIED:
-      return LoginProblem::kLoginRefused;
-    case CURLE_WEIRD_SERVER_REPLY:
-      return LoginProblem::kBadReply;
-    case CURLE_ABORTED_BY_CALLBACK:
-      return LoginProblem::kStopped;
-    case CURLE_SSH:
-      return LoginProblem::kSshFailed;
-    case 421:
-      return LoginProblem::kServiceRefused;
-    default:
-      return LoginProblem::kUnknown;
-  }
-}
-
-}  // namespace
-
 ConnectionCheck CurlConnectionTest(TransferJob job, const TransferTimeouts& timeouts, TransferAbort* abort) {
   const ConnectionSettings& connection = job.Options.connection;
   job.Options.data_folder.clear();  // the test writes nothing
   ConnectionCheck check;
   CurlSession session(timeouts, abort);
   const auto fail = [&](const Verdict& verdict) {
-    check.text = ConnectionCheckFailure(verdict, Problem(verdict.number), job.RemoteDirectory);
+    check.text = ConnectionCheckFailure(verdict, job.RemoteDirectory);
     return check;
   };
   if (!session.ready()) return fail(PreparationFailure(Preparation::kNoSession));

@@ -6,15 +6,14 @@
 #include "core/app/upload_file_name_check.h"
 #include "core/common/utf.h"
 #include "core/log/session_log.h"
+#include "core/transfer/failure_reasons.h"
 
 namespace ravelin {
 
 namespace {
 
-std::u16string WithNumber(std::u16string_view message, long number) {
-  std::u16string line(message);
-  line += Utf8ToUtf16(std::to_string(static_cast<std::int32_t>(number)));
-  return line;
+std::string WithNumber(std::string_view record, long number) {
+  return std::string(record) + std::to_string(static_cast<std::int32_t>(number));
 }
 
 }  // namespace
@@ -45,36 +44,36 @@ std::u16string_view OutcomeMessage(TransferOutcome outcome) {
   return {};
 }
 
-void LogVerdict(SessionLog& log, const Verdict& verdict, std::u16string_view directory) {
+std::string RecordLine(const Verdict& verdict) {
   switch (verdict.outcome) {
     case TransferOutcome::kSessionFailed:
-      log.LogTransferEntry(WithNumber(u"InternetOpen error ", verdict.number));
-      break;
+      return WithNumber(kSessionFailedRecord, verdict.number);
     case TransferOutcome::kNoServer:
-      log.LogTransferEntry(u"Please specify the FTP server in the configuration.");
-      break;
+      return "Please specify the FTP server in the configuration.";
     case TransferOutcome::kConnectFailed:
-      log.LogTransferEntry(WithNumber(u"Internet ftp connect error ", verdict.number));
-      break;
-    case TransferOutcome::kDirectoryFailed: {
-      // The one record without a time-stamp line.
-      std::u16string line = u"Unable to set directory to ";
-      line += directory;
-      log.AppendLogLine(line);  // dropped whole when 200 units or longer
-      log.AppendLogLine(WithNumber(u"Reported error ", verdict.number));
-      log.AppendLogLine(kTransferRecordEnd);
-      break;
-    }
+      return WithNumber(kConnectFailedRecord, verdict.number);
+    case TransferOutcome::kDirectoryFailed:
+      return WithNumber(kDirectoryFailedRecord, verdict.number);
     case TransferOutcome::kComplete:
-      log.LogTransferEntry(u"Transfer complete.");
-      break;
+      return "Transfer complete.";
     case TransferOutcome::kFailed:
-      log.LogTransferEntry(u"Transfer failed.");
-      break;
+      return "Transfer failed.";
     default:
-      log.LogTransferEntry(OutcomeMessage(verdict.outcome));
-      break;
+      return Utf16ToUtf8(OutcomeMessage(verdict.outcome));
   }
+}
+
+void LogVerdict(SessionLog& log, const Verdict& verdict, std::u16string_view directory) {
+  if (verdict.outcome != TransferOutcome::kDirectoryFailed) {
+    log.LogTransferEntry(Utf8ToUtf16(RecordLine(verdict)));
+    return;
+  }
+  // The one record without a time-stamp line.
+  std::u16string line = u"Unable to set directory to ";
+  line += directory;
+  log.AppendLogLine(line);  // dropped whole when 200 units or longer
+  log.AppendLogLine(Utf8ToUtf16(RecordLine(verdict)));
+  log.AppendLogLine(kTransferRecordEnd);
 }
 
 bool RefuseUploadFileName(const TransferJob& job, SessionLog& log) {

@@ -1,6 +1,7 @@
 #pragma once
 // The record a transfer leaves in the session log, whatever FTP client did
 // the transfer: its outcome, the error number that goes with it, its lines.
+#include <string>
 #include <string_view>
 
 #include "core/transfer/transfer.h"
@@ -22,6 +23,11 @@ struct Verdict {
 // The message of the outcomes that have one line of their own without a
 // number (the records of the secure connection and publish settings).
 std::u16string_view OutcomeMessage(TransferOutcome outcome);
+
+// The line of the record of `verdict` that tells how the transfer ended
+// ("Transfer complete.", "Internet ftp connect error 12029"); for the
+// directory's record, its line with the error number.
+std::string RecordLine(const Verdict& verdict);
 
 // Writes the record of `verdict`; `directory` is RemoteDirectory as stored.
 void LogVerdict(SessionLog& log, const Verdict& verdict, std::u16string_view directory);

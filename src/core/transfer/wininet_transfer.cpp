@@ -467,33 +467,11 @@ TransferOutcome WinInetTransfer(const TransferJob& job, SessionLog& log, const T
   return finish({TransferOutcome::kComplete});
 }
 
-namespace {
-
-// What WinINet's error number tells of a failed login.
-LoginProblem Problem(long number) {
-  switch (number) {
-    case ERROR_INTERNET_NAME_NOT_RESOLVED:
-      return LoginProblem::kNameNotFound;
-    case ERROR_INTERNET_CANNOT_CONNECT:
-      return LoginProblem::kNoAnswer;
-    case ERROR_INTERNET_TIMEOUT:
-      return LoginProblem::kTimedOut;
-    case ERROR_INTERNET_INCORRECT_USER_NAME:
-    case ERROR_INTERNET_INCORRECT_PASSWORD:
-    case ERROR_INTERNET_LOGIN_FAILURE:
-      return LoginProblem::kLoginRefused;
-    default:
-      return LoginProblem::kUnknown;
-  }
-}
-
-}  // namespace
-
 ConnectionCheck WinInetConnectionTest(TransferJob job, const TransferTimeouts& timeouts,
                                       TransferAbort* abort) {
   ConnectionCheck check;
   const auto fail = [&](const Verdict& verdict) {
-    check.text = ConnectionCheckFailure(verdict, Problem(verdict.number), job.RemoteDirectory);
+    check.text = ConnectionCheckFailure(verdict, job.RemoteDirectory);
     return check;
   };
   Connection connection(timeouts, abort);

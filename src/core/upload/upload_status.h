@@ -10,10 +10,12 @@
 // starts and ends of the passes of this program, and through the state file
 // for the passes of others.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/upload/pass_state.h"
 
@@ -22,6 +24,14 @@ namespace ravelin {
 // How often a window reads the data folder's pass state file to see the
 // passes of other programs (UploadStatus::Follow).
 inline constexpr std::chrono::seconds kPassStatePollPeriod{5};
+
+// The most a tray tooltip says: the notification area's tooltip holds 128
+// UTF-16 units with its terminator.
+inline constexpr std::size_t kTooltipUnits = 127;
+// The most a notification's summary and body say: a notification balloon
+// holds 64 and 256 units with their terminators.
+inline constexpr std::size_t kNoticeSummaryUnits = 63;
+inline constexpr std::size_t kNoticeBodyUnits = 255;
 
 // A desktop notification: its summary line and its body.
 struct NoticeText {
@@ -59,12 +69,15 @@ class UploadStatus {
   Activity activity() const;
   const PassState& state() const { return state_; }
 
-  // The lines of the tray's tooltip, joined by "\n". `next_timed_pass` is
-  // when the timer runs the next pass; none while the interval is "Manual".
+  // The lines of the tray's tooltip, joined by "\n", at most kTooltipUnits
+  // long, the essentials first: what is under way or why the last pass
+  // failed, the last successful pass, the next timed one.
+  // `next_timed_pass` is when the timer runs the next pass; none while the
+  // interval is "Manual".
   std::u16string Summary(std::optional<std::int64_t> next_timed_pass, const TimeText& time_text) const;
 
   // The text of the notification `notice` (not kNone) that the last pass
-  // brought.
+  // brought, within kNoticeSummaryUnits and kNoticeBodyUnits.
   NoticeText Text(Notice notice, const TimeText& time_text) const;
 
  private:
@@ -73,6 +86,23 @@ class UploadStatus {
   bool last_started_timed_ = false;  // how the latest pass began
   bool failing_told_ = false;        // a "failing" notice is out and not yet answered
 };
+
+// Why a pass failed: its record (the last line it logged that is not blank)
+// and the plain sentence for it (failure_reasons.h), empty when none.
+struct FailureReason {
+  std::string record;
+  std::string_view sentence;
+};
+FailureReason ReasonOf(const PassFailure& failure);
+
+// The sentence beside its record: "The server refused the connection
+// (Internet ftp connect error 12029)."; the record alone when there is no
+// sentence.
+std::u16string ReasonText(const FailureReason& reason);
+
+// `text` whole when it has at most `units` UTF-16 units; otherwise cut at
+// the end of a word and ended with "\u2026" (an ellipsis), within `units`.
+std::u16string FitText(std::u16string_view text, std::size_t units);
 
 // "1 item", "312 items".
 std::u16string ItemCountText(std::uint64_t items);

@@ -24,17 +24,31 @@ std::unique_ptr<HelpLauncher>& ProcessLauncher() {
   return launcher;
 }
 
+HelpLauncher& TheLauncher() {
+  auto& launcher = ProcessLauncher();
+  if (!launcher) launcher = std::make_unique<HelpLauncher>(DefaultHelpBookFolders());
+  return *launcher;
+}
+
 }  // namespace
 
 HelpLauncher::HelpLauncher(QStringList book_folders) : book_folders_(std::move(book_folders)) {}
 
 QWidget* HelpLauncher::window() const { return viewer_.data(); }
 
+QStringList HelpLauncher::book_pages() const {
+  QStringList pages;
+  for (const QString& folder : book_folders_)
+    if (!folder.isEmpty()) pages << QDir(folder).filePath(QLatin1String(kStartPage));
+  return pages;
+}
+
 QString HelpLauncher::FindBook() const {
   for (const QString& folder : book_folders_) {
     if (folder.isEmpty()) continue;
-    if (QFileInfo(QDir(folder).filePath(QLatin1String(kStartPage))).isFile())
-      return QDir(folder).absolutePath();
+    // A page the viewer cannot read would show as an empty window.
+    const QFileInfo page(QDir(folder).filePath(QLatin1String(kStartPage)));
+    if (page.isFile() && page.isReadable()) return QDir(folder).absolutePath();
   }
   return {};
 }
@@ -80,11 +94,9 @@ QStringList DefaultHelpBookFolders() {
   return folders;
 }
 
-QWidget* ShowHelpBook() {
-  auto& launcher = ProcessLauncher();
-  if (!launcher) launcher = std::make_unique<HelpLauncher>(DefaultHelpBookFolders());
-  return launcher->Show();
-}
+QWidget* ShowHelpBook() { return TheLauncher().Show(); }
+
+QStringList HelpBookPages() { return TheLauncher().book_pages(); }
 
 void SetHelpBookFolders(QStringList book_folders) {
   auto& launcher = ProcessLauncher();

@@ -5,8 +5,8 @@
 // The help window, a browser of our own over those pages, is made on the
 // first call that finds the book and kept for the process; later calls bring
 // it forward at the start page. When no book can be found the launcher gives
-// up for good: that call and every later one return nullptr, and nothing is
-// shown to the user.
+// up for good: that call and every later one return nullptr; the caller tells
+// the user where the book was looked for (book_pages()).
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -27,6 +27,8 @@ class HelpLauncher {
   QWidget* Show();
 
   QWidget* window() const;
+  // The start pages the launcher looks for, in order.
+  QStringList book_pages() const;
 
  private:
   QString FindBook() const;
@@ -46,6 +48,9 @@ QStringList DefaultHelpBookFolders();
 // Shows the help book through the process-wide launcher, made with
 // DefaultHelpBookFolders() on first use; nullptr when there is no book.
 QWidget* ShowHelpBook();
+
+// The start pages the process-wide launcher looks for.
+QStringList HelpBookPages();
 
 // Replaces the process-wide launcher by a fresh one over `book_folders`,
 // closing its help window if it has one.

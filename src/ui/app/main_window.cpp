@@ -4,12 +4,14 @@
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QThread>
 #include <mutex>
 
 #include "core/app/data_folder_checks.h"
+#include "core/app/help_failure.h"
 #include "core/app/start_banner.h"
 #include "core/log/session_log.h"
 #include "core/settings/settings_block.h"
@@ -155,7 +157,7 @@ MainWindow::StartResult MainWindow::Start(std::string_view app_data_folder,
   if (settings_.HelpShown == 0) {
     // Set first: the help counts as shown whatever the launcher manages.
     settings_.HelpShown = kSwitchOn;
-    ShowHelpBook();
+    OpenHelpBook(true);
   }
   return StartResult::kStarted;
 }
@@ -185,11 +187,25 @@ void MainWindow::Command(int command_id) {
       RunConnectionDialog(this, settings_, paths_);
       break;
     case kCmdHelp:
-      ShowHelpBook();
+      OpenHelpBook(false);
       break;
     default:
       break;
   }
+}
+
+void MainWindow::OpenHelpBook(bool first_start) {
+  if (ShowHelpBook() != nullptr) return;
+  const std::u16string where = HelpBookPages().join(QLatin1Char('\n')).toStdU16String();
+  if (first_start) LogHelpFailure(log_, where);
+  // Not modal: the window goes on working, and a start is not held up.
+  auto* box = new QMessageBox(
+      QMessageBox::Information, QString::fromStdU16String(std::u16string(kHelpFailureCaption)),
+      QString::fromStdU16String(HelpFailureText(HelpFailure::kMissing, where)), QMessageBox::Ok, this);
+  box->setObjectName(QStringLiteral("ravelinHelpFailure"));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::NonModal);
+  box->show();
 }
 
 void MainWindow::ConfigurationCommand() {

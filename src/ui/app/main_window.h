@@ -38,7 +38,7 @@ class MainWindow : public QMainWindow {
   // refuses when the inventory file is missing (touching nothing); otherwise
   // copies the specimen page from `working_folder` when the data folder has
   // none, loads the settings, writes the start banner, starts the upload
-  // timer and, on the first run, opens the help.
+  // timer and, on the first run, opens the help (or says why it cannot).
   StartResult Start(std::string_view app_data_folder, const std::string& working_folder);
 
   // Carries out one command; an unknown id does nothing.
@@ -81,6 +81,9 @@ class MainWindow : public QMainWindow {
  private:
   void LayOut(QSize client_size);
   void ConfigurationCommand();
+  // Shows the help book; when there is none, says where it was looked for,
+  // in a message box and, at the first start, in the session log.
+  void OpenHelpBook(bool first_start);
   // Runs one pass; `timed` when the timer started it.
   void RunPass(bool timed);
   // A pass of this window started or ended (on the window thread).

@@ -1,5 +1,6 @@
 #include "win32/app/commands.h"
 
+#include "core/app/help_failure.h"
 #include "core/app/start_banner.h"
 #include "core/settings/settings_block.h"
 #include "core/upload/upload_run.h"
@@ -8,6 +9,7 @@
 #include "win32/app_state.h"
 #include "win32/resource_ids.h"
 #include "win32/settings/dialogs.h"
+#include "win32/wide_text.h"
 
 namespace ravelin::win32 {
 
@@ -38,11 +40,24 @@ bool RunCommand(HWND main_window, int command_id) {
       RunConnectionDialog(main_window);
       return true;
     case IDM_HELP:
-      ShowHelp(nullptr, kHelpBookName, kHelpDisplayTopic, 0);
+      OpenHelpBook(main_window, false);
       return true;
     default:
       return false;
   }
+}
+
+void OpenHelpBook(HWND owner, bool first_start) {
+  if (ShowHelp(nullptr, kHelpBookName, kHelpDisplayTopic, 0)) return;
+  const std::wstring page = HelpBookFolder() + L"\\index.html";
+  const DWORD attributes = GetFileAttributesW(page.c_str());
+  const HelpFailure failure =
+      attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0
+          ? HelpFailure::kNoViewer
+          : HelpFailure::kMissing;
+  if (first_start) LogHelpFailure(*App().log, Utf16(page));
+  MessageBoxW(owner, Wide(HelpFailureText(failure, Utf16(page))).c_str(), Wide(kHelpFailureCaption).c_str(),
+              MB_OK | MB_ICONINFORMATION);
 }
 
 void DrawButtonFace(const DRAWITEMSTRUCT& item) {

@@ -5,8 +5,8 @@
 // The help book is the folder "help" beside the program, with "index.html" as
 // its default topic. Callers name it "ravl.chm", optionally followed by "::/"
 // and a page ("ravl.chm::/settings.html"). When the book cannot be found the
-// launcher gives up for good: that call and every later one return false, and
-// nothing is shown to the user.
+// launcher gives up for good: that call and every later one return false.
+// The caller tells the user (OpenHelpBook, commands.h).
 #include <windows.h>
 
 #include <string>

@@ -11,7 +11,6 @@
 #include "core/upload/upload_run.h"
 #include "core/upload/upload_status.h"
 #include "win32/app/commands.h"
-#include "win32/app/help_launcher.h"
 #include "win32/app/tray_icon.h"
 #include "win32/app_state.h"
 #include "win32/log/log_view.h"
@@ -24,6 +23,9 @@ namespace {
 constexpr wchar_t kRefusalText[] = L"Unable to locate Tillbook data folder, Tillbook must be installed.";
 constexpr wchar_t kRefusalCaption[] = L"Problem";
 constexpr int kWheelLinesPerNotch = 3;
+// Opens the help of the first start once the window shows, so that a message
+// about help that cannot be opened has the window as its owner.
+constexpr UINT kFirstStartHelpMessage = WM_APP + 12;
 
 // The buttons in creation order, with their texts and their top edges.
 struct ButtonPlace {
@@ -80,7 +82,7 @@ LRESULT OnCreate(HWND window) {
   if (app.settings->HelpShown == 0) {
     // Set first: the help counts as shown whatever the launcher manages.
     app.settings->HelpShown = kSwitchOn;
-    ShowHelp(nullptr, kHelpBookName, kHelpDisplayTopic, 0);
+    PostMessageW(window, kFirstStartHelpMessage, 0, 0);
   }
   return 0;
 }
@@ -144,6 +146,9 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
       return 0;
     case kPassEventsMessage:
       OnPassEvents(window);
+      return 0;
+    case kFirstStartHelpMessage:
+      OpenHelpBook(window, true);
       return 0;
     case WM_MOUSEWHEEL:
       OnMouseWheel(wparam);

@@ -18,6 +18,10 @@ namespace ravelin::win32 {
 namespace {
 
 constexpr UINT kTrayIconId = 1;
+// The texts of the upload status are made to fit the icon data's buffers.
+static_assert(sizeof NOTIFYICONDATAW{}.szTip / sizeof(wchar_t) == kTooltipUnits + 1);
+static_assert(sizeof NOTIFYICONDATAW{}.szInfoTitle / sizeof(wchar_t) == kNoticeSummaryUnits + 1);
+static_assert(sizeof NOTIFYICONDATAW{}.szInfo / sizeof(wchar_t) == kNoticeBodyUnits + 1);
 
 NOTIFYICONDATAW IconData(HWND window) {
   NOTIFYICONDATAW data{};
@@ -36,12 +40,12 @@ HICON Picture(UploadStatus::Activity activity) {
                                        LR_SHARED));
 }
 
-// Copies `text` into a fixed buffer of the icon data, cut to fit.
+// Copies `text` into a fixed buffer of the icon data, cut at a word to fit.
 template <std::size_t N>
 void Put(wchar_t (&buffer)[N], std::u16string_view text) {
-  const std::size_t n = std::min(text.size(), N - 1);
-  for (std::size_t i = 0; i < n; ++i) buffer[i] = static_cast<wchar_t>(text[i]);
-  buffer[n] = L'\0';
+  const std::u16string fitted = FitText(text, N - 1);
+  for (std::size_t i = 0; i < fitted.size(); ++i) buffer[i] = static_cast<wchar_t>(fitted[i]);
+  buffer[fitted.size()] = L'\0';
 }
 
 // A moment as the session log writes it ("9:05 Sun Dec 6 2026").
