@@ -33,7 +33,7 @@ TEST(ConnectionSettings, MissingFileGivesTodaysBehaviour) {
   EXPECT_EQ(load.settings, ConnectionSettings{});
   EXPECT_EQ(load.settings.protocol, Protocol::kFtp);
   EXPECT_EQ(load.settings.EffectiveDataConnection(), DataConnection::kActive);
-  EXPECT_EQ(load.settings.publish, PublishMode::kDirect);
+  EXPECT_EQ(load.settings.EffectivePublish(), PublishMode::kDirect);
   EXPECT_FALSE(load.settings.skip_unchanged);
   EXPECT_TRUE(load.settings.tls_verify);
 }
@@ -44,11 +44,17 @@ TEST(ConnectionSettings, DefaultsFollowTheProtocol) {
     Protocol protocol;
     DataConnection data;
     int port;
+    PublishMode publish;
   } cases[] = {
-      {"ftp", Protocol::kFtp, DataConnection::kActive, 21},
-      {"ftps", Protocol::kFtps, DataConnection::kPassive, 21},
-      {"ftps-implicit", Protocol::kFtpsImplicit, DataConnection::kPassive, 990},
-      {"sftp", Protocol::kSftp, DataConnection::kActive, 22},
+      // Plain FTP stores under the name, as it always did; every other
+      // protocol publishes by rename unless told otherwise; an S3 object is
+      // replaced whole.
+      {"ftp", Protocol::kFtp, DataConnection::kActive, 21, PublishMode::kDirect},
+      {"ftps", Protocol::kFtps, DataConnection::kPassive, 21, PublishMode::kRename},
+      {"ftps-implicit", Protocol::kFtpsImplicit, DataConnection::kPassive, 990, PublishMode::kRename},
+      {"sftp", Protocol::kSftp, DataConnection::kActive, 22, PublishMode::kRename},
+      {"https", Protocol::kHttps, DataConnection::kActive, 443, PublishMode::kRename},
+      {"s3", Protocol::kS3, DataConnection::kActive, 443, PublishMode::kDirect},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
@@ -58,10 +64,18 @@ TEST(ConnectionSettings, DefaultsFollowTheProtocol) {
     EXPECT_EQ(ProtocolValue(c.protocol), c.value);
     EXPECT_EQ(load.settings.EffectiveDataConnection(), c.data);
     EXPECT_EQ(DefaultPort(c.protocol), c.port);
+    EXPECT_EQ(load.settings.EffectivePublish(), c.publish);
   }
   // An explicit choice wins over the protocol's default.
   EXPECT_EQ(ParseText("protocol=ftps\ndata_connection=active").settings.EffectiveDataConnection(),
             DataConnection::kActive);
+  EXPECT_EQ(ParseText("protocol=sftp\npublish=direct").settings.EffectivePublish(), PublishMode::kDirect);
+  EXPECT_EQ(ParseText("protocol=s3\npublish=rename").settings.EffectivePublish(), PublishMode::kDirect);
+  const ConnectionSettings s3 =
+      ParseText("protocol = s3\ns3_region = eu-central-1\ns3_addressing = virtual\n").settings;
+  EXPECT_EQ(s3.s3_region, "eu-central-1");
+  EXPECT_EQ(s3.s3_addressing, S3Addressing::kVirtual);
+  EXPECT_EQ(ParseText("protocol = s3").settings.s3_region, "us-east-1");
 }
 
 TEST(ConnectionSettings, ReadsEveryKeyAroundCommentsAndBlanks) {
@@ -118,6 +132,12 @@ TEST(ConnectionSettings, RefusesEveryLineItCannotUseSayingWhere) {
       {"max_drop = 101", Status::kBadValue, 1, "Unable to use ravelin.conf: max_drop = 101 is not allowed"},
       {"max_drop = -5", Status::kBadValue, 1, "Unable to use ravelin.conf: max_drop = -5 is not allowed"},
       {"max_drop = 5%", Status::kBadValue, 1, "Unable to use ravelin.conf: max_drop = 5% is not allowed"},
+      {"s3_region = EU-West-1", Status::kBadValue, 1,
+       "Unable to use ravelin.conf: s3_region = EU-West-1 is not allowed"},
+      {"s3_region = eu west", Status::kBadValue, 1,
+       "Unable to use ravelin.conf: s3_region = eu west is not allowed"},
+      {"s3_addressing = host", Status::kBadValue, 1,
+       "Unable to use ravelin.conf: s3_addressing = host is not allowed"},
       // Every line that is not understood fails: skipped, it would leave the
       // default (plain FTP) in force without a word.
       {"Protocol = sftp", Status::kUnknownKey, 1,

@@ -113,8 +113,9 @@ class ConnectionDialogTest : public QObject {
     TempDir dir;
     const std::string path = dir / "ravelin.conf";
     D dialog(nullptr, path, {});
-    ConnectionSettings expected;  // the defaults, the data connection written out
+    ConnectionSettings expected;  // the defaults, the data connection and the publish mode written out
     expected.data_connection = DataConnection::kActive;
+    expected.publish = PublishMode::kDirect;
     QVERIFY(dialog.Shown() == expected);
     QVERIFY(FindControl<QCheckBox>(dialog, D::kTlsVerify)->isChecked());
     QVERIFY(!FindControl<QLineEdit>(dialog, D::kPinnedKey)->isEnabled());

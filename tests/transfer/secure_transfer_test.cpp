@@ -86,7 +86,10 @@ TEST_F(SecureTransfer, FtpsExplicitAndImplicitStoreOverProtectedPassiveConnectio
     EXPECT_EQ(Count(commands, "PROT P"), 1u);
     EXPECT_EQ(Count(commands, "EPSV"), 1u);  // passive unless told otherwise
     EXPECT_EQ(Count(commands, "PORT"), 0u);
-    EXPECT_EQ(Count(commands, "STOR inventor.xml"), 1u);
+    // Published by rename unless told otherwise: a store cut short never
+    // leaves a part of a list under the live name.
+    EXPECT_EQ(Count(commands, "STOR .inventor.xml.part"), 1u);
+    EXPECT_EQ(Count(commands, "RNTO inventor.xml"), 1u);
   }
 }
 
@@ -103,9 +106,13 @@ TEST_F(SecureTransfer, FtpsRefusalsSendNothing) {
       {"wrong pin, implicit", Tls::kImplicit,
        [](ConnectionSettings& c) { c.tls_pinned_key = std::string(kWrongPin) + ";" + kWrongPin; },
        TransferOutcome::kPinMismatch, "The server's TLS key does not match tls_pinned_key: nothing sent"},
-      // tls_verify = yes: the certificate of an untrusted CA is refused, and the
-      // right pin does not make up for it.
-      {"untrusted CA, verified", Tls::kExplicit, [](ConnectionSettings& c) { c.tls_verify = true; },
+      // tls_verify = yes without a pin: the certificate of an untrusted CA is
+      // refused.
+      {"untrusted CA, verified", Tls::kExplicit,
+       [](ConnectionSettings& c) {
+         c.tls_verify = true;
+         c.tls_pinned_key.clear();
+       },
        TransferOutcome::kCertificateRefused, "The server's TLS certificate was refused: nothing sent"},
       {"untrusted CA, verified, implicit", Tls::kImplicit,
        [](ConnectionSettings& c) {
@@ -128,6 +135,17 @@ TEST_F(SecureTransfer, FtpsRefusalsSendNothing) {
     EXPECT_EQ(Count(commands, "USER"), 0u) << "the login was sent";
     EXPECT_EQ(Count(commands, "PASS"), 0u);
   }
+}
+
+// A pinned key is trust enough: with tls_verify = yes, the server whose key
+// is the pinned one is taken although no trusted CA signed its certificate.
+TEST_F(SecureTransfer, APinIsTrustEnoughWithVerification) {
+  TlsFtpServer server;
+  FtpsFixture f(server, Protocol::kFtps);
+  f.job.Options.connection.tls_verify = true;
+  ASSERT_EQ(f.job.Options.connection.tls_pinned_key, server.pinned_key());
+  EXPECT_EQ(f.Run(), TransferOutcome::kComplete);
+  EXPECT_TRUE(ReadFile(server.upload_folder() + "/inventor.xml") == f.content);
 }
 
 TEST_F(SecureTransfer, ActiveFtpsFailsAtOnceWhereLibcurlCannotDoIt) {

@@ -1,5 +1,6 @@
 #pragma once
-// The upload file name used when the settings hold none.
+// The upload file name used when the settings hold none, and the type of
+// what the file holds.
 #include <cstdint>
 #include <string_view>
 
@@ -13,6 +14,15 @@ namespace ravelin {
 // for the XML one.
 inline std::u16string_view DefaultUploadFileName(std::int32_t output_format) {
   return output_format == kOutputCsv ? u"inventor.csv" : u"inventor.xml";
+}
+
+// The media type of the export file, as an HTTP destination is told it: the
+// XML declares its encoding itself, the CSV text is in the same code page.
+// An OutputFormat without a writer uploads whatever file is there: no type.
+inline std::string_view ExportContentType(std::int32_t output_format) {
+  if (output_format == kOutputXml) return "application/xml; charset=windows-1252";
+  if (output_format == kOutputCsv) return "text/csv; charset=windows-1252";
+  return {};
 }
 
 }  // namespace ravelin

@@ -204,6 +204,16 @@ bool IsKnownKey(std::string_view key) {
   return false;
 }
 
+// A region as the stores name them: lower-case letters, digits and dashes
+// ("eu-central-1", "auto"); it goes into the signature's scope and, for
+// AWS, the host name.
+bool ValidRegion(std::string_view value) {
+  if (value.empty() || value.size() > 32 || value.front() == '-' || value.back() == '-') return false;
+  for (const char c : value)
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
+  return true;
+}
+
 // A whole number from 0 to 100, written in at most three digits.
 bool ParsePercent(std::string_view value, int& out) {
   if (value.empty() || value.size() > 3 || value.find_first_not_of("0123456789") != std::string_view::npos)
@@ -217,6 +227,17 @@ bool ParsePercent(std::string_view value, int& out) {
 
 }  // namespace
 
+bool UsesTls(Protocol protocol) {
+  return protocol == Protocol::kFtps || protocol == Protocol::kFtpsImplicit || protocol == Protocol::kHttps ||
+         protocol == Protocol::kS3;
+}
+
+PublishMode ConnectionSettings::EffectivePublish() const {
+  if (protocol == Protocol::kS3) return PublishMode::kDirect;
+  if (publish) return *publish;
+  return protocol == Protocol::kFtp ? PublishMode::kDirect : PublishMode::kRename;
+}
+
 DataConnection ConnectionSettings::EffectiveDataConnection() const {
   if (data_connection) return *data_connection;
   return protocol == Protocol::kFtps || protocol == Protocol::kFtpsImplicit ? DataConnection::kPassive
@@ -229,6 +250,9 @@ int DefaultPort(Protocol protocol) {
       return 990;
     case Protocol::kSftp:
       return 22;
+    case Protocol::kHttps:
+    case Protocol::kS3:
+      return 443;
     case Protocol::kFtp:
     case Protocol::kFtps:
       break;
@@ -244,10 +268,18 @@ std::string_view ProtocolValue(Protocol protocol) {
       return "ftps-implicit";
     case Protocol::kSftp:
       return "sftp";
+    case Protocol::kHttps:
+      return "https";
+    case Protocol::kS3:
+      return "s3";
     case Protocol::kFtp:
       break;
   }
   return "ftp";
+}
+
+std::string_view S3AddressingValue(S3Addressing addressing) {
+  return addressing == S3Addressing::kVirtual ? "virtual" : "path";
 }
 
 std::string_view DataConnectionValue(DataConnection mode) {
@@ -363,12 +395,16 @@ void ConnectionFile::Set(std::string_view key, std::string_view value) {
 void ConnectionFile::Put(const ConnectionSettings& s) {
   Set("protocol", ProtocolValue(s.protocol));
   Set("data_connection", DataConnectionValue(s.EffectiveDataConnection()));
-  Set("publish", PublishValue(s.publish));
+  Set("publish", PublishValue(s.EffectivePublish()));
   Set("skip_unchanged", s.skip_unchanged ? "yes" : "no");
   Set("tls_verify", s.tls_verify ? "yes" : "no");
   Set("tls_pinned_key", s.tls_pinned_key);
   Set("ssh_host_key_sha256", s.ssh_host_key_sha256);
   Set("max_drop", std::to_string(s.max_drop));
+  // The bucket's keys only where they mean something.
+  if (s.protocol == Protocol::kS3 || Get("s3_region")) Set("s3_region", s.s3_region);
+  if (s.protocol == Protocol::kS3 || Get("s3_addressing"))
+    Set("s3_addressing", S3AddressingValue(s.s3_addressing));
 }
 
 ConnectionLoad ConnectionFile::Parse() const {
@@ -412,6 +448,10 @@ ConnectionLoad ConnectionFile::Parse() const {
         s.protocol = Protocol::kFtpsImplicit;
       } else if (v == "sftp") {
         s.protocol = Protocol::kSftp;
+      } else if (v == "https") {
+        s.protocol = Protocol::kHttps;
+      } else if (v == "s3") {
+        s.protocol = Protocol::kS3;
       } else {
         ok = false;
       }
@@ -448,6 +488,17 @@ ConnectionLoad ConnectionFile::Parse() const {
       }
     } else if (key == "max_drop") {
       ok = ParsePercent(v, s.max_drop);
+    } else if (key == "s3_region") {
+      ok = ValidRegion(v);
+      if (ok) s.s3_region = std::string(v);
+    } else if (key == "s3_addressing") {
+      if (v == "path") {
+        s.s3_addressing = S3Addressing::kPath;
+      } else if (v == "virtual") {
+        s.s3_addressing = S3Addressing::kVirtual;
+      } else {
+        ok = false;
+      }
     }
     if (!ok) return fail(ConnectionLoad::Status::kBadValue, number);
   }

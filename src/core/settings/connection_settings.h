@@ -30,7 +30,13 @@ enum class Protocol {
   kFtps,          // "ftps": AUTH TLS on the control connection, PROT P
   kFtpsImplicit,  // "ftps-implicit": TLS from the first byte, port 990
   kSftp,          // "sftp": SSH file transfer, port 22
+  kHttps,         // "https": HTTP PUT over TLS (WebDAV MOVE for the rename), port 443
+  kS3,            // "s3": PUT Object to an S3 bucket, signed (AWS Signature V4), port 443
 };
+
+// True for the protocols that speak TLS: their certificate is checked
+// (tls_verify) or pinned (tls_pinned_key).
+bool UsesTls(Protocol protocol);
 
 enum class DataConnection {
   kActive,   // "active": PORT, the server connects back
@@ -38,17 +44,27 @@ enum class DataConnection {
 };
 
 enum class PublishMode {
-  kDirect,  // "direct": STOR under the upload file name
-  kRename,  // "rename": STOR under a temporary name, then rename over it
+  kDirect,  // "direct": stored under the upload file name
+  kRename,  // "rename": stored under a temporary name, then renamed over it
+};
+
+// How an S3 bucket is named in the address.
+enum class S3Addressing {
+  kPath,     // "path": https://endpoint/bucket/key, which every compatible store takes
+  kVirtual,  // "virtual": https://bucket.endpoint/key
 };
 
 inline constexpr int kDefaultMaxDrop = 50;
+inline constexpr std::string_view kDefaultS3Region = "us-east-1";
 
 struct ConnectionSettings {
   Protocol protocol = Protocol::kFtp;
   // Unset: active for plain FTP, passive for FTPS (either kind).
   std::optional<DataConnection> data_connection;
-  PublishMode publish = PublishMode::kDirect;
+  // Unset: direct for plain FTP (as it always was), rename for every other
+  // protocol, whose failed store would otherwise leave a cut file under the
+  // live name. An S3 object is replaced whole: the setting does not apply.
+  std::optional<PublishMode> publish;
   bool skip_unchanged = false;
   bool tls_verify = true;
   // Empty, or one or more "sha256//<base64>" pins joined by ";".
@@ -58,23 +74,30 @@ struct ConnectionSettings {
   // A timed pass whose export has at least this many per cent fewer items
   // than the last upload to the same place does not upload; 0: never held.
   int max_drop = kDefaultMaxDrop;
+  // s3: the bucket's region, as the store names it ("us-east-1", "auto"),
+  // and how the bucket is addressed.
+  std::string s3_region = std::string(kDefaultS3Region);
+  S3Addressing s3_addressing = S3Addressing::kPath;
 
   DataConnection EffectiveDataConnection() const;
+  PublishMode EffectivePublish() const;
   bool operator==(const ConnectionSettings&) const = default;
 };
 
-// The server port used when the server setting names none: 21, 21, 990, 22.
+// The server port used when the server setting names none: 21, 21, 990, 22,
+// 443, 443.
 int DefaultPort(Protocol protocol);
 
 // The value texts of the keys, as written in the file.
 std::string_view ProtocolValue(Protocol protocol);
 std::string_view DataConnectionValue(DataConnection mode);
 std::string_view PublishValue(PublishMode mode);
+std::string_view S3AddressingValue(S3Addressing addressing);
 
 // The keys this program reads, in the order a new file lists them.
 inline constexpr std::string_view kConnectionKeys[] = {
-    "protocol",       "data_connection",     "publish", "skip_unchanged", "tls_verify",
-    "tls_pinned_key", "ssh_host_key_sha256", "max_drop"};
+    "protocol",       "data_connection",     "publish",  "skip_unchanged", "tls_verify",
+    "tls_pinned_key", "ssh_host_key_sha256", "max_drop", "s3_region",      "s3_addressing"};
 
 // What reading the file gave.
 struct ConnectionLoad {
@@ -114,7 +137,8 @@ class ConnectionFile {
   // Replaces the value on the first line of `key` and drops any later lines
   // of it, or appends "key = value" at the end.
   void Set(std::string_view key, std::string_view value);
-  // Sets every key of kConnectionKeys from `settings`.
+  // Sets every key of kConnectionKeys from `settings` (the s3 ones for the
+  // s3 protocol, or where the file has them already).
   void Put(const ConnectionSettings& settings);
 
   // Reads and checks the whole file (see the top of this header).

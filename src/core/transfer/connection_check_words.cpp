@@ -34,7 +34,10 @@ std::string ConnectionCheckFailure(const Verdict& verdict, std::u16string_view r
       break;
   }
   const std::u16string_view message = OutcomeMessage(verdict.outcome);
-  return message.empty() ? "The test failed." : Utf16ToUtf8(message) + "." + Because(verdict);
+  if (!message.empty()) return Utf16ToUtf8(message) + "." + Because(verdict);
+  // The records in words of their own (an HTTP server's refusal).
+  const std::string line = RecordLine(verdict);
+  return line.empty() ? "The test failed." : line + "." + Because(verdict);
 }
 
 std::string ConnectionCheckSuccess(std::u16string_view remote_directory) {

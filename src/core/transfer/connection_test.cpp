@@ -5,6 +5,7 @@
 #include "core/transfer/connection_check_words.h"
 #include "core/transfer/curl_outcome.h"
 #include "core/transfer/curl_session.h"
+#include "core/transfer/http_request.h"
 #include "core/transfer/transfer_engines.h"
 #include "core/transfer/transfer_steps.h"
 
@@ -27,7 +28,17 @@ ConnectionCheck CurlConnectionTest(TransferJob job, const TransferTimeouts& time
   if (const Preparation p = session.Prepare(request); p != Preparation::kReady)
     return fail(PreparationFailure(p));
   const ExchangeResult result = session.Run();
-  if (result.curl_result != CURLE_OK) return fail(ClassifyOutcome(result, false, false, connection));
+  if (IsHttp(connection.protocol)) {
+    // The login and the folder answered: WebDAV's PROPFIND of the folder
+    // (405 from a server that takes PUT but not WebDAV), or HEAD of the bucket.
+    const long status = session.http_status();
+    const Verdict verdict = ClassifyHttpOutcome(result, status, session.s3_error(), false, connection);
+    if (verdict.outcome != TransferOutcome::kComplete &&
+        !(status == 405 && connection.protocol == Protocol::kHttps))
+      return fail(verdict);
+  } else if (result.curl_result != CURLE_OK) {
+    return fail(ClassifyOutcome(result, false, false, connection));
+  }
   check.ok = true;
   check.text = ConnectionCheckSuccess(job.RemoteDirectory);
   if (!session.first_use_host_key().empty()) {

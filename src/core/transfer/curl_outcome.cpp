@@ -95,13 +95,44 @@ Verdict ClassifyOutcome(const ExchangeResult& result, bool store, bool directory
   if (ok && store) return {TransferOutcome::kComplete};
   // The rename commands run after the store: a refusal of one of them is the
   // only way to a quote error there.
-  const bool rename = store && connection.publish == PublishMode::kRename;
+  const bool rename = store && connection.EffectivePublish() == PublishMode::kRename;
   if (rename && result.stop == StopReason::kNone && result.curl_result == CURLE_QUOTE_ERROR)
     return {sftp ? TransferOutcome::kRenameRefused : TransferOutcome::kRenameFailed};
   // FTP: the server had the whole file under its temporary name when the
   // connection ended; the file under the upload name was never touched.
   if (rename && !sftp && result.stored) return {TransferOutcome::kRenameFailed};
   return {TransferOutcome::kFailed};
+}
+
+Verdict ClassifyHttpOutcome(const ExchangeResult& result, long status, const std::string& s3_code, bool move,
+                            const ConnectionSettings& connection) {
+  if (result.curl_result != CURLE_OK) {
+    if (result.step == Step::kConnect) {
+      // Before the request went out: the connection and its TLS.
+      if (result.stop == StopReason::kNone) {
+        switch (result.curl_result) {
+          case CURLE_SSL_CONNECT_ERROR:
+            return {TransferOutcome::kTlsFailed};
+          case CURLE_PEER_FAILED_VERIFICATION:
+            return {TransferOutcome::kCertificateRefused};
+          case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+            return {TransferOutcome::kPinMismatch};
+          default:
+            break;
+        }
+      }
+      return {TransferOutcome::kConnectFailed, FailureNumber(result)};
+    }
+    // Lost or timed out while the file (or the move) was under way.
+    return {move ? TransferOutcome::kRenameFailed : TransferOutcome::kFailed};
+  }
+  if (status >= 200 && status < 300) return {TransferOutcome::kComplete};
+  Verdict refused{move                                   ? TransferOutcome::kHttpMoveRefused
+                  : connection.protocol == Protocol::kS3 ? TransferOutcome::kS3Refused
+                                                         : TransferOutcome::kHttpRefused,
+                  status};
+  refused.detail = s3_code;
+  return refused;
 }
 
 }  // namespace ravelin

@@ -1,6 +1,7 @@
 #pragma once
 // How an exchange with the server is told to the user: its outcome, the
 // error number that goes with it, and its record in the session log.
+#include <string>
 #include <string_view>
 
 #include "core/transfer/exchange_follower.h"
@@ -33,5 +34,11 @@ struct ExchangeResult {
 // the protocol and publish mode the exchange used.
 Verdict ClassifyOutcome(const ExchangeResult& result, bool store, bool directory_withheld,
                         const ConnectionSettings& connection = {});
+
+// The same for an HTTP request (https, s3): `status` is the server's answer
+// (0 when none came), `s3_code` the error code of an S3 error answer, `move`
+// the request that moves a file stored by rename into place.
+Verdict ClassifyHttpOutcome(const ExchangeResult& result, long status, const std::string& s3_code, bool move,
+                            const ConnectionSettings& connection);
 
 }  // namespace ravelin

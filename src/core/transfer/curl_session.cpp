@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/common/sha256.h"
+#include "core/transfer/http_request.h"
 #include "core/transfer/transfer.h"
 
 // The exchange, in protocol terms: one control connection to the server (port
@@ -67,6 +68,9 @@ const char* Scheme(Protocol protocol) {
       return "ftps";
     case Protocol::kSftp:
       return "sftp";
+    case Protocol::kHttps:
+    case Protocol::kS3:
+      return "https";
     case Protocol::kFtp:
     case Protocol::kFtps:  // AUTH TLS on an ftp:// connection
       break;
@@ -191,9 +195,12 @@ bool TlsIsSchannel() {
   return tls != nullptr && std::string_view(tls).starts_with("Schannel");
 }
 
-// Which servers a TLS connection trusts: with tls_verify, a certificate valid
-// for the server's name from a CA the system trusts (or from the CA file of
-// `options`); a pin is checked whatever tls_verify says.
+// Which servers a TLS connection trusts. A pinned key is trust enough: the
+// server whose key matches is accepted without a CA or a host-name match, as
+// the desktop clients treat a stored certificate fingerprint, and any other
+// key is refused whatever tls_verify says. Without a pin, tls_verify asks for
+// a certificate valid for the server's name from a CA the system trusts (or
+// from the CA file of `options`).
 //
 // Schannel also asks whether the certificate was revoked. Where the CA
 // publishes no revocation list, or the list cannot be reached from the shop's
@@ -203,8 +210,9 @@ bool TlsIsSchannel() {
 // ignore the option.)
 void SetTlsTrust(CURL* easy, const TransferOptions& options) {
   const ConnectionSettings& c = options.connection;
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, c.tls_verify ? 1L : 0L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, c.tls_verify ? 2L : 0L);
+  const bool verify = c.tls_verify && c.tls_pinned_key.empty();
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, verify ? 1L : 0L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
   if (!options.tls_ca_file.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, options.tls_ca_file.c_str());
   curl_easy_setopt(easy, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
   if (!c.tls_pinned_key.empty()) curl_easy_setopt(easy, CURLOPT_PINNEDPUBLICKEY, c.tls_pinned_key.c_str());
@@ -260,6 +268,7 @@ CurlSession::~CurlSession() {
   if (url_ != nullptr) curl_url_cleanup(url_);
   curl_slist_free_all(quote_);
   curl_slist_free_all(postquote_);
+  curl_slist_free_all(headers_);
 }
 
 Preparation CurlSession::Prepare(const TransferRequest& request) {
@@ -267,9 +276,10 @@ Preparation CurlSession::Prepare(const TransferRequest& request) {
   const ConnectionSettings& connection = request.options.connection;
   protocol_ = connection.protocol;
   has_directory_ = !request.directory.empty();
+  if (IsHttp(protocol_)) return PrepareHttp(request);
   const bool store = request.local_file != nullptr;
   const bool ask_size = !store && request.ask_size;
-  const bool rename = store && connection.publish == PublishMode::kRename;
+  const bool rename = store && connection.EffectivePublish() == PublishMode::kRename;
   const std::string stored_name = rename ? TemporaryRemoteName(request.remote_name) : request.remote_name;
   const std::string* file_name = store ? &stored_name : ask_size ? &request.remote_name : nullptr;
   if (!SetUrl(easy_, url_, request, file_name)) return Preparation::kBadServer;
@@ -301,13 +311,106 @@ Preparation CurlSession::Prepare(const TransferRequest& request) {
   return Preparation::kReady;
 }
 
+Preparation CurlSession::PrepareHttp(const TransferRequest& request) {
+  const ConnectionSettings& c = request.options.connection;
+  const bool s3 = protocol_ == Protocol::kS3;
+  const bool store = request.local_file != nullptr;
+  const bool move = !store && !request.move_from.empty();
+  const bool ask_size = !store && !move && request.ask_size;
+  // The name the request is about: the file (under its temporary name when
+  // published by rename), the file to move, or none (the folder or bucket, for
+  // a test of the login).
+  std::string name;
+  if (store) {
+    name = c.EffectivePublish() == PublishMode::kRename ? TemporaryRemoteName(request.remote_name)
+                                                        : request.remote_name;
+  } else if (move) {
+    name = request.move_from;
+  } else if (ask_size) {
+    name = request.remote_name;
+  }
+  const auto target = MakeHttpTarget(c, request.server, request.directory, name);
+  if (!target) return Preparation::kBadServer;
+  if (curl_url_set(url_, CURLUPART_SCHEME, "https", 0) != CURLUE_OK ||
+      curl_url_set(url_, CURLUPART_HOST, target->host.c_str(), 0) != CURLUE_OK ||
+      (!target->port.empty() && curl_url_set(url_, CURLUPART_PORT, target->port.c_str(), 0) != CURLUE_OK) ||
+      curl_url_set(url_, CURLUPART_PATH, target->path.c_str(), 0) != CURLUE_OK ||
+      curl_easy_setopt(easy_, CURLOPT_CURLU, url_) != CURLE_OK ||
+      curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "https") != CURLE_OK)
+    return Preparation::kBadServer;
+  curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);
+  SetLogin(easy_, request);
+  if (s3) {
+    // The whole provider string: libcurl would otherwise take the region and
+    // the service from the host name's labels, which other stores name
+    // differently.
+    const std::string provider = "aws:amz:" + c.s3_region + ":s3";
+    curl_easy_setopt(easy_, CURLOPT_AWS_SIGV4, provider.c_str());
+  } else {
+    curl_easy_setopt(easy_, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+  }
+  SetTlsTrust(easy_, request.options);
+
+  bool ok = true;
+  // libcurl signs the body of no upload itself: the hash of the file (or of
+  // no body) goes with the request, and into the signature.
+  if (s3)
+    ok = ok && Append(headers_, "x-amz-content-sha256: " +
+                                    (store ? request.payload_sha256 : std::string(kEmptyPayloadSha256)));
+  if (store) {
+    if (!request.options.content_type.empty())
+      ok = ok && Append(headers_, "Content-Type: " + request.options.content_type);
+    // Visitors and caches fetch the list afresh rather than keep an old one.
+    if (s3) ok = ok && Append(headers_, "Cache-Control: no-cache");
+    platform::FileStamp stamp;
+    if (!platform::GetFileStamp(*request.local_file, stamp)) return Preparation::kNoSession;
+    upload_size_ = stamp.size;
+    local_file_ = request.local_file;
+    curl_easy_setopt(easy_, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(easy_, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(upload_size_));
+    curl_easy_setopt(easy_, CURLOPT_READFUNCTION, OnRead);
+    curl_easy_setopt(easy_, CURLOPT_READDATA, this);
+    curl_easy_setopt(easy_, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024L);
+  } else if (move) {
+    const auto destination = MakeHttpTarget(c, request.server, request.directory, request.remote_name);
+    ok = ok && destination && Append(headers_, "Destination: " + HttpUrl(*destination)) &&
+         Append(headers_, "Overwrite: T");
+    curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, "MOVE");
+    curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L);
+  } else if (ask_size || s3) {
+    // HEAD: the file's size, or (s3, for a test) whether the bucket answers.
+    curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L);
+  } else {
+    // A test of the login and the folder: WebDAV's PROPFIND of the folder
+    // itself, which lists nothing.
+    ok = ok && Append(headers_, "Depth: 0");
+    curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, "PROPFIND");
+    curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L);
+  }
+  if (!ok || (headers_ != nullptr && curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_) != CURLE_OK))
+    return Preparation::kNoSession;
+  SetTimeouts(easy_, timeouts_);
+  SetCallbacks();
+  return Preparation::kReady;
+}
+
 std::optional<std::uint64_t> CurlSession::remote_size() const {
   curl_off_t size = -1;
   if (easy_ == nullptr || curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size) != CURLE_OK ||
       size < 0)
     return std::nullopt;
+  // An HTTP server tells the size of the file it has only with a 200.
+  if (IsHttp(protocol_) && http_status() != 200) return std::nullopt;
   return static_cast<std::uint64_t>(size);
 }
+
+long CurlSession::http_status() const {
+  long status = 0;
+  if (easy_ == nullptr || curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) return 0;
+  return status;
+}
+
+std::string CurlSession::s3_error() const { return S3ErrorCode(response_body_); }
 
 bool CurlSession::SetSftpPaths(const TransferRequest& request, bool names_file) {
   // The folder is part of the file's path. Without a file, the folder's
@@ -336,6 +439,8 @@ void CurlSession::SetSecurity(const TransferRequest& request) {
   const ConnectionSettings& c = request.options.connection;
   switch (c.protocol) {
     case Protocol::kFtp:
+    case Protocol::kHttps:  // (PrepareHttp)
+    case Protocol::kS3:
       break;
     case Protocol::kFtps:
     case Protocol::kFtpsImplicit:
@@ -385,13 +490,23 @@ Step CurlSession::SftpStep() const {
 }
 
 // What the server sends that is not a file we asked for (the header lines
-// libcurl makes of an FTP SIZE reply) goes nowhere: libcurl would write it to
-// standard output.
-std::size_t CurlSession::OnWrite(char*, std::size_t size, std::size_t count, void*) { return size * count; }
+// libcurl makes of an FTP SIZE reply, an HTTP answer's body) is not written
+// anywhere (libcurl would write it to standard output); the start of an HTTP
+// answer's body is kept for the error it may name.
+std::size_t CurlSession::OnWrite(char* data, std::size_t size, std::size_t count, void* context) {
+  auto* self = static_cast<CurlSession*>(context);
+  constexpr std::size_t kKeptBody = 8192;
+  if (self != nullptr && self->response_body_.size() < kKeptBody)
+    self->response_body_.append(data, std::min(size * count, kKeptBody - self->response_body_.size()));
+  return size * count;
+}
+
+std::size_t CurlSession::OnHeader(char*, std::size_t size, std::size_t count, void*) { return size * count; }
 
 void CurlSession::SetCallbacks() {
   curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, OnWrite);
-  curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, OnWrite);
+  curl_easy_setopt(easy_, CURLOPT_WRITEDATA, IsHttp(protocol_) ? this : nullptr);
+  curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, OnHeader);
   curl_easy_setopt(easy_, CURLOPT_VERBOSE, 1L);  // feeds OnDebug; nothing is printed
   curl_easy_setopt(easy_, CURLOPT_DEBUGFUNCTION, OnDebug);
   curl_easy_setopt(easy_, CURLOPT_DEBUGDATA, this);
@@ -411,6 +526,12 @@ void CurlSession::SetCallbacks() {
 int CurlSession::OnDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* context) {
   auto& self = *static_cast<CurlSession*>(context);
   const std::string_view text(data, size);
+  if (IsHttp(self.protocol_)) {
+    // HTTP has no steps to follow: the connection (TLS included), then the
+    // request and its answer.
+    if (type == CURLINFO_HEADER_OUT) self.request_sent_ = true;
+    return 0;
+  }
   if (type == CURLINFO_HEADER_OUT) {
     const bool quit_was_sent = self.follower_.quit_sent();
     self.follower_.OnCommand(text);
@@ -428,9 +549,10 @@ int CurlSession::OnDebug(CURL*, curl_infotype type, char* data, std::size_t size
 
 std::size_t CurlSession::OnRead(char* buffer, std::size_t size, std::size_t count, void* context) {
   auto& self = *static_cast<CurlSession*>(context);
-  if (self.protocol_ == Protocol::kSftp && !self.file_opened_) {
-    // The remote file is open: from here the data moves on the one SSH
-    // connection, which the stall rule watches.
+  if ((self.protocol_ == Protocol::kSftp || IsHttp(self.protocol_)) && !self.file_opened_) {
+    // The remote file is open (HTTP: the request went out and the body is
+    // asked for): from here the data moves on the one connection, which the
+    // stall rule watches.
     self.file_opened_ = true;
     self.data_fd_ = self.control_fd_;
     self.data_opened_ = true;
@@ -439,6 +561,14 @@ std::size_t CurlSession::OnRead(char* buffer, std::size_t size, std::size_t coun
   bool failed = false;
   const std::size_t n = platform::ReadFully(*self.local_file_, buffer, size * count, &failed);
   if (failed) return CURL_READFUNC_ABORT;
+  if (IsHttp(self.protocol_)) {
+    // libcurl asks for the announced size and no more: the answer is waited
+    // for from the last byte on. A file that shrank meanwhile cannot fill it.
+    self.read_ += n;
+    if (n == 0 && self.read_ < self.upload_size_) return CURL_READFUNC_ABORT;
+    if (self.read_ >= self.upload_size_) self.final_end_ = Clock::now() + self.timeouts_.reply;
+    return n;
+  }
   if (n > 0) return n;
   // The end of the file. Once libcurl has it, it closes the data connection
   // and starts the wait for the server's final reply, which a slow server
@@ -531,7 +661,13 @@ void CurlSession::WatchData(Clock::time_point now) {
   if (const std::int64_t taken = sent - queued; taken > taken_) {
     taken_ = taken;
     last_progress_ = now;
-  } else if (now - last_progress_ >= timeouts_.stall) {
+    // The answer comes after the server has read the last byte: while it
+    // still takes data, the time for the answer has not begun.
+    if (IsHttp(protocol_) && final_end_ != Clock::time_point()) final_end_ = now + timeouts_.reply;
+  } else if (now - last_progress_ >= timeouts_.stall &&
+             !(IsHttp(protocol_) && final_end_ != Clock::time_point() && queued == 0)) {
+    // (Once the server has every byte of an HTTP upload, only the time for
+    // its answer counts.)
     StopFor(StopReason::kStalled);
     return;
   }
@@ -598,9 +734,12 @@ ExchangeResult CurlSession::Run() {
   if (result != CURLE_OK || !finished) {
     if (stop_reason != StopReason::kNone) result = StopCode(stop_reason);
   }
+  Step step = follower_.step();
+  if (protocol_ == Protocol::kSftp) step = SftpStep();
+  if (IsHttp(protocol_)) step = request_sent_ ? Step::kStore : Step::kConnect;
   return {result,
           stop_reason,
-          protocol_ == Protocol::kSftp ? SftpStep() : follower_.step(),
+          step,
           follower_.directory_reply(),
           follower_.service_closed(),
           follower_.nonsense_pending(),

@@ -31,8 +31,14 @@ struct TransferRequest {
   // store nothing.
   const platform::File* local_file = nullptr;
   // Without a file to store: ask for the size of the remote file (FTP SIZE,
-  // SFTP stat) and transfer nothing; see CurlSession::remote_size().
+  // SFTP stat, HTTP HEAD) and transfer nothing; see CurlSession::remote_size().
   bool ask_size = false;
+  // https, without a file to store: move the file of this name in the folder
+  // onto remote_name (WebDAV MOVE, replacing it), the second step of
+  // publishing by rename.
+  std::string move_from;
+  // s3, with a file to store: its SHA-256 in hex, which the signature covers.
+  std::string payload_sha256;
   TransferOptions options;
   // SFTP without a recorded host key: asked with the server's fingerprint
   // before the password is sent; false refuses the server. Empty: every key
@@ -73,6 +79,10 @@ class CurlSession {
   // After a run that asked for it: the remote file's size, or nothing when
   // the server did not tell it (no such file).
   std::optional<std::uint64_t> remote_size() const;
+  // https, s3: the status of the server's answer (0 when none came), and the
+  // error code of an S3 error answer.
+  long http_status() const;
+  std::string s3_error() const;
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -80,6 +90,7 @@ class CurlSession {
   static int OnDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* context);
   static std::size_t OnRead(char* buffer, std::size_t size, std::size_t count, void* context);
   static std::size_t OnWrite(char* data, std::size_t size, std::size_t count, void* context);
+  static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* context);
   static curl_socket_t OnOpenSocket(void* context, curlsocktype purpose, curl_sockaddr* address);
   static int OnCloseSocket(void* context, curl_socket_t socket);
   static int OnSocketOptions(void* context, curl_socket_t socket, curlsocktype purpose);
@@ -90,6 +101,7 @@ class CurlSession {
   void SetSecurity(const TransferRequest& request);
   bool SetSftpPaths(const TransferRequest& request, bool names_file);
   bool SetRename(const TransferRequest& request);
+  Preparation PrepareHttp(const TransferRequest& request);
   // SFTP: the step under way, which the control connection does not show.
   Step SftpStep() const;
 
@@ -112,8 +124,13 @@ class CurlSession {
   curl_slist* postquote_ = nullptr;
   Protocol protocol_ = Protocol::kFtp;
   bool has_directory_ = false;
-  bool logged_in_ = false;    // SFTP: the login went through
-  bool file_opened_ = false;  // SFTP: the remote file is open, the data moves
+  bool logged_in_ = false;     // SFTP: the login went through
+  bool request_sent_ = false;  // HTTP: the request went out
+  std::string response_body_;  // HTTP: the start of the answer's body (an S3 error)
+  curl_slist* headers_ = nullptr;
+  std::uint64_t upload_size_ = 0;  // HTTP: the size announced for the file
+  std::uint64_t read_ = 0;         // HTTP: what libcurl has of the file so far
+  bool file_opened_ = false;       // SFTP: the remote file is open, the data moves
   std::string first_use_host_key_;
   std::function<bool(const std::string&)> trust_first_use_;
   curl_socket_t control_fd_ =
@@ -125,7 +142,7 @@ class CurlSession {
 
   Clock::time_point exchange_end_;  // the data must move by then
   Clock::time_point quit_end_;      // the wait for the reply to QUIT ends then
-  Clock::time_point final_end_;     // SFTP: the answers after the data must come by then
+  Clock::time_point final_end_;     // SFTP, HTTP: the answers after the data must come by then
 
   // The data connection. libcurl holds the accepted socket open from its
   // accept until the exchange ends or the file is at its end, and the socket

@@ -11,6 +11,7 @@
 #include "core/platform/file.h"
 #include "core/transfer/curl_outcome.h"
 #include "core/transfer/curl_session.h"
+#include "core/transfer/http_request.h"
 #include "core/transfer/transfer_engines.h"
 #include "core/transfer/transfer_steps.h"
 #include "core/transfer/upload_record.h"
@@ -94,7 +95,7 @@ class FirstUseTrust {
 };
 
 // The size of the file on the server, asked in an exchange of its own that
-// sends and receives no file (FTP SIZE, SFTP stat); nothing when the server
+// sends and receives no file (FTP SIZE, SFTP stat, HTTP HEAD); nothing when the server
 // has no such file or cannot be asked. An SFTP server whose host key is not
 // recorded yet is not asked: it is not known to be the server of the record.
 std::optional<std::uint64_t> RemoteFileSize(const TransferJob& job, const TransferTimeouts& timeouts,
@@ -108,6 +109,20 @@ std::optional<std::uint64_t> RemoteFileSize(const TransferJob& job, const Transf
   if (!session.ready() || session.Prepare(request) != Preparation::kReady) return std::nullopt;
   if (session.Run().curl_result != CURLE_OK) return std::nullopt;
   return session.remote_size();
+}
+
+// The second step of publishing by rename over HTTPS: the file stored under
+// its temporary name is moved onto the upload file name (WebDAV MOVE,
+// replacing the file there), in an exchange of its own.
+Verdict MoveIntoPlace(const TransferJob& job, const TransferTimeouts& timeouts, TransferAbort* abort) {
+  CurlSession session(timeouts, abort);
+  TransferRequest request = MakeRequest(job, nullptr, false);
+  request.move_from = TemporaryRemoteName(request.remote_name);
+  if (!session.ready()) return PreparationFailure(Preparation::kNoSession);
+  if (const Preparation p = session.Prepare(request); p != Preparation::kReady) return PreparationFailure(p);
+  const ExchangeResult result = session.Run();
+  return ClassifyHttpOutcome(result, session.http_status(), session.s3_error(), /*move=*/true,
+                             job.Options.connection);
 }
 
 }  // namespace
@@ -153,11 +168,26 @@ TransferOutcome CurlTransfer(const TransferJob& job, SessionLog& log, const Tran
     ForgetUploadRecord(job.Options.data_folder);
   }
 
+  // S3 signs the body too, but libcurl does not hash an upload: the file's
+  // SHA-256 goes with the request (taken once, for skip_unchanged, already).
+  if (store && connection.protocol == Protocol::kS3) {
+    if (!fingerprint) fingerprint = FingerprintOpenFile(file);
+    if (!fingerprint) return finish({TransferOutcome::kFailed});
+    request.payload_sha256 = Hex(fingerprint->digest);
+  }
+
   if (const Preparation p = session.Prepare(request); p != Preparation::kReady)
     return finish(PreparationFailure(p));
   const ExchangeResult result = session.Run();
   if (trust) trust->Settle(session.logged_in(), log);
-  const TransferOutcome outcome = finish(ClassifyOutcome(result, store, directory_withheld, connection));
+  Verdict verdict =
+      IsHttp(connection.protocol)
+          ? ClassifyHttpOutcome(result, session.http_status(), session.s3_error(), /*move=*/false, connection)
+          : ClassifyOutcome(result, store, directory_withheld, connection);
+  if (IsHttp(connection.protocol) && store && verdict.outcome == TransferOutcome::kComplete &&
+      connection.EffectivePublish() == PublishMode::kRename)
+    verdict = MoveIntoPlace(job, timeouts, abort);
+  const TransferOutcome outcome = finish(verdict);
   if (outcome == TransferOutcome::kComplete && keep_record && fingerprint)
     WriteUploadRecord(job.Options.data_folder, *fingerprint, log);
   return outcome;

@@ -81,6 +81,9 @@ enum class TransferOutcome {
   kRenameRefused,         // SFTP: stored under the temporary name, but the rename was refused
   kRenameFailed,          // FTP: stored under the temporary name, not renamed; the live file untouched
   kFileNameRefused,       // the upload file name would reach out of the remote folder; nothing sent
+  kHttpRefused,           // https: the server answered the PUT with an error status
+  kS3Refused,             // s3: the store answered with an error (status and S3 code)
+  kHttpMoveRefused,       // https: stored under the temporary name, the MOVE was refused
 };
 
 // True for the outcomes after which the server holds the export file.

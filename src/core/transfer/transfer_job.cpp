@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/common/utf.h"
+#include "core/export/upload_file_name.h"
 #include "core/settings/connection_settings.h"
 #include "core/transfer/transfer.h"
 
@@ -18,6 +19,7 @@ TransferJob MakeTransferJob(const SettingsBlock& settings, const Paths& paths) {
   job.UploadFileName = SlotText(settings.UploadFileName);
   job.ExportPath = ExportFilePath(paths.DataFolder, settings);
   job.Options.data_folder = paths.DataFolder;
+  job.Options.content_type = ExportContentType(settings.OutputFormat);
   return job;
 }
 

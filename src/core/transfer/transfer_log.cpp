@@ -7,6 +7,7 @@
 #include "core/common/utf.h"
 #include "core/log/session_log.h"
 #include "core/transfer/failure_reasons.h"
+#include "core/transfer/http_request.h"
 
 namespace ravelin {
 
@@ -58,6 +59,12 @@ std::string RecordLine(const Verdict& verdict) {
       return "Transfer complete.";
     case TransferOutcome::kFailed:
       return "Transfer failed.";
+    case TransferOutcome::kHttpRefused:
+      return HttpRefusalLine(Protocol::kHttps, false, verdict.number, {});
+    case TransferOutcome::kS3Refused:
+      return HttpRefusalLine(Protocol::kS3, false, verdict.number, verdict.detail);
+    case TransferOutcome::kHttpMoveRefused:
+      return HttpRefusalLine(Protocol::kHttps, true, verdict.number, {});
     default:
       return Utf16ToUtf8(OutcomeMessage(verdict.outcome));
   }

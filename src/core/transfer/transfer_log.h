@@ -17,7 +17,8 @@ inline constexpr std::u16string_view kRemoteFileDiffersMessage =
 
 struct Verdict {
   TransferOutcome outcome;
-  long number = 0;  // the error number of the record, where it has one
+  long number = 0;          // the error number of the record, where it has one (HTTP: the status)
+  std::string detail = {};  // S3: the error code of the store's answer, where it gave one
 };
 
 // The message of the outcomes that have one line of their own without a

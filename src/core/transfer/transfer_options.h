@@ -38,6 +38,9 @@ struct TransferOptions {
   // of the system's; empty, as the programs leave it: the system's. Tests name
   // a CA of their own here.
   std::string tls_ca_file;
+  // https, s3: the type of the export file, sent with it ("application/xml;
+  // charset=windows-1252", "text/csv; charset=windows-1252").
+  std::string content_type;
 };
 
 }  // namespace ravelin

@@ -455,7 +455,7 @@ TransferOutcome WinInetTransfer(const TransferJob& job, SessionLog& log, const T
     ForgetUploadRecord(job.Options.data_folder);
   }
   if (!store) return finish({TransferOutcome::kFailed});
-  if (settings.publish == PublishMode::kRename) {
+  if (settings.EffectivePublish() == PublishMode::kRename) {
     const std::u16string temporary = Utf8ToUtf16(TemporaryRemoteName(Utf16ToUtf8(job.UploadFileName)));
     if (!connection.Put(snapshot.path(), temporary, snapshot.size()))
       return finish({TransferOutcome::kFailed});

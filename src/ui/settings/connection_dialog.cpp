@@ -111,7 +111,7 @@ ConnectionDialog::~ConnectionDialog() { StopTest(); }
 void ConnectionDialog::Show(const ConnectionSettings& s) {
   Select(*protocol_, ProtocolValue(s.protocol));
   Select(*data_, DataConnectionValue(s.EffectiveDataConnection()));
-  Select(*publish_, PublishValue(s.publish));
+  Select(*publish_, PublishValue(s.EffectivePublish()));
   skip_->setChecked(s.skip_unchanged);
   max_drop_->setText(QString::number(s.max_drop));
   verify_->setChecked(s.tls_verify);

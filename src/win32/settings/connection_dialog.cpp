@@ -126,7 +126,7 @@ void FollowProtocol(HWND dialog) {
 void Show(HWND dialog, const ConnectionSettings& s) {
   Select(dialog, IDC_CONNECTION_PROTOCOL, static_cast<int>(s.protocol));
   Select(dialog, IDC_CONNECTION_DATA, static_cast<int>(s.EffectiveDataConnection()));
-  Select(dialog, IDC_CONNECTION_PUBLISH, static_cast<int>(s.publish));
+  Select(dialog, IDC_CONNECTION_PUBLISH, static_cast<int>(s.EffectivePublish()));
   CheckDlgButton(dialog, IDC_CONNECTION_SKIP_UNCHANGED, s.skip_unchanged ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(dialog, IDC_CONNECTION_TLS_VERIFY, s.tls_verify ? BST_CHECKED : BST_UNCHECKED);
   SetDlgItemTextW(dialog, IDC_CONNECTION_PINNED_KEY, WideFromUtf8(s.tls_pinned_key).c_str());
