@@ -308,7 +308,8 @@ TEST_F(DialogLayoutTest, EveryLabelShowsItsWholeText) {
         for (const Verdict& verdict :
              {Verdict{TransferOutcome::kConnectFailed, ERROR_INVALID_PARAMETER},
               Verdict{TransferOutcome::kDirectoryFailed, ERROR_INTERNET_EXTENDED_ERROR},
-              Verdict{TransferOutcome::kProtocolUnavailable}}) {
+              Verdict{TransferOutcome::kS3Refused, 400, "AuthorizationHeaderMalformed"},
+              Verdict{TransferOutcome::kHttpRefused, 401}}) {
           const std::string text = ConnectionCheckFailure(verdict, u"shop/stock");
           SetDlgItemTextW(dialog.window(), IDC_CONNECTION_RESULT, WideFromUtf8(text).c_str());
           const std::string problem = Problem(GetDlgItem(dialog.window(), IDC_CONNECTION_RESULT));
