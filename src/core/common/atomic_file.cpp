@@ -13,7 +13,7 @@ bool AtomicFile::Open(const std::string& target, FileAccess access, Writing writ
   tickets_[0] = tickets_[1] = 0;
   const int buffers = writing == Writing::kBeside ? 2 : 1;
   for (int i = 0; i < buffers; ++i)
-    if (!buffers_[i]) buffers_[i] = AllocatePageBuffer(kBufferSize + kOverflow);
+    if (!buffers_[i]) buffers_[i] = PageBuffer(kBufferSize + kOverflow);
   failed_ = !file_.Begin(target, access);
   if (!failed_ && writing == Writing::kBeside) writer_ = std::make_unique<BlockWriter>(file_.file());
   return !failed_;

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <thread>
 
 #include "core/platform/file.h"
@@ -21,15 +20,25 @@ namespace ravelin {
 
 // Buffers that start on a page boundary: a block written from one to a
 // page-aligned place in a file copies whole pages, and the system never has
-// to read a page of the file to merge part of it.
+// to read a page of the file to merge part of it. The buffer is taken from
+// the plain allocator, a page larger, and its start moved up to the boundary
+// (aligned allocations of this size leave gaps that the allocator does not
+// reuse well from one pass to the next).
 inline constexpr std::size_t kPageSize = 4096;
-struct PageBufferFree {
-  void operator()(char* p) const { ::operator delete[](p, std::align_val_t{kPageSize}); }
+class PageBuffer {
+ public:
+  PageBuffer() = default;
+  explicit PageBuffer(std::size_t size) : raw_(new char[size + kPageSize - 1]) {
+    const auto at = reinterpret_cast<std::uintptr_t>(raw_.get());
+    start_ = raw_.get() + ((kPageSize - at % kPageSize) % kPageSize);
+  }
+  char* get() const { return start_; }
+  explicit operator bool() const { return start_ != nullptr; }
+
+ private:
+  std::unique_ptr<char[]> raw_;
+  char* start_ = nullptr;
 };
-using PageBuffer = std::unique_ptr<char[], PageBufferFree>;
-inline PageBuffer AllocatePageBuffer(std::size_t size) {
-  return PageBuffer(new (std::align_val_t{kPageSize}) char[size]);
-}
 
 class BlockWriter {
  public:

@@ -6,7 +6,7 @@ namespace ravelin {
 
 RecordReader::RecordReader(const platform::File& source, const platform::File* copy) : source_(source) {
   for (auto& b : buffers_) {
-    b = AllocatePageBuffer(kCarryRoom + kBlockBytes + kSlackRoom);
+    b = PageBuffer(kCarryRoom + kBlockBytes + kSlackRoom);
     // The slack is only ever loaded, never used, but it holds defined bytes.
     std::memset(b.get() + kCarryRoom + kBlockBytes, 0, kSlackRoom);
   }
