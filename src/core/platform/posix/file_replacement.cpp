@@ -34,7 +34,8 @@ std::atomic<unsigned> g_sequence{0};
 // large file takes a while): a name that exists cannot be created anew, so
 // the file looked up is the file removed.
 std::mutex g_writing_mutex;
-std::vector<std::string> g_writing;
+// Never destroyed: a thread may still end a file while the process exits.
+std::vector<std::string>& g_writing = *new std::vector<std::string>;
 
 std::string_view NameOf(std::string_view path) {
   const auto slash = path.find_last_of('/');
