@@ -1,9 +1,10 @@
 """ravelin-pass.exe under Wine against the Linux build of the same sources:
 for one inventory and one settings file both write the same export file,
 byte for byte, in XML and in CSV; a Windows pass uploads its file by plain
-FTP (WinINet) to a real FTP server (pyftpdlib) on 127.0.0.1, and by FTPS and
+FTP (WinINet) to a real FTP server (pyftpdlib) on 127.0.0.1, by FTPS and
 SFTP (libcurl) to the vsftpd and sshd servers of the Linux tests, which
-refuse a wrong pin and a changed host key.
+refuse a wrong pin and a changed host key, and by HTTPS and S3 to apache2
+with WebDAV and to the S3 stub that checks every signature.
 
     pass_runner_test.py --wine-run scripts/wine-run --windows-pass ravelin-pass.exe
         --linux-pass build/src/ravelin-pass/ravelin-pass
@@ -16,10 +17,15 @@ import shutil
 import signal
 import struct
 import subprocess
+import sys
 import tempfile
 import unittest
 
 import wine_tests
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import s3_stub  # noqa: E402
+import webdav_server  # noqa: E402
 
 ARGS = None
 SETTINGS_SIZE = 40320
@@ -201,6 +207,58 @@ class PassRunnerTest(unittest.TestCase):
             self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
             self.assertIn("The SFTP server's host key has changed: connection refused, nothing sent", run.stdout)
             self.assertFalse(os.path.exists(server.stored("inventor.xml")))
+
+    def http_folder(self, name, server_text, user, password, directory, conf):
+        """A data folder that uploads to an HTTP destination by localhost
+        (Schannel matches no certificate entry for an IP address)."""
+        block = bytearray(settings(0, local_only=0, server=server_text))
+        wine_tests.put_text(block, 35120, user)
+        wine_tests.put_text(block, 35640, password)
+        wine_tests.put_text(block, 36160, directory)
+        folder = self.folder(name, bytes(block))
+        with open(os.path.join(folder, "ravelin.conf"), "w") as f:
+            f.write(conf)
+        return folder
+
+    def test_https_publishes_by_put_and_move_and_refuses_a_wrong_pin(self):
+        server = webdav_server.WebDavServer(os.path.join(self.dir, "dav-server"))
+        try:
+            for pin, code in ((server.pin, 0), (WRONG_PIN, 1)):
+                with self.subTest(pin=pin):
+                    folder = self.http_folder("https-%d" % code, server.localhost_address, server.user,
+                                              server.password, "www", "protocol = https\ntls_pinned_key = %s\n" % pin)
+                    run = self.run_windows(folder)
+                    self.assertEqual(run.returncode, code, run.stdout + run.stderr)
+                    stored = os.path.join(server.root, "www", "inventor.xml")
+                    if code == 0:
+                        self.assertIn("Transfer complete.", run.stdout)
+                        with open(os.path.join(folder, "inventor.xml"), "rb") as a, open(stored, "rb") as b:
+                            self.assertTrue(a.read() == b.read(), "the uploaded file differs from the export file")
+                        self.assertEqual([(r["method"], r["status"]) for r in server.requests()][-2:],
+                                         [("PUT", 201), ("MOVE", 201)])
+                    else:
+                        self.assertIn("The server's TLS key does not match tls_pinned_key: nothing sent", run.stdout)
+        finally:
+            server.stop()
+
+    def test_s3_signs_the_upload_and_names_a_wrong_secret(self):
+        stub = s3_stub.S3Stub(os.path.join(self.dir, "s3-server"), ["shop-bucket"], "AKIDWINE0001", "wine/secret+1")
+        try:
+            for secret, code in (("wine/secret+1", 0), ("not the secret", 1)):
+                with self.subTest(secret=secret):
+                    folder = self.http_folder("s3-%d" % code, stub.localhost_address, stub.access_key, secret,
+                                              "shop-bucket/shop", "protocol = s3\ntls_pinned_key = %s\n" % stub.pin)
+                    run = self.run_windows(folder)
+                    self.assertEqual(run.returncode, code, run.stdout + run.stderr)
+                    if code == 0:
+                        self.assertIn("Transfer complete.", run.stdout)
+                        with open(os.path.join(folder, "inventor.xml"), "rb") as a, \
+                                open(stub.object_path("shop-bucket", "shop/inventor.xml"), "rb") as b:
+                            self.assertTrue(a.read() == b.read(), "the uploaded file differs from the export file")
+                    else:
+                        self.assertIn("S3 refused the upload: SignatureDoesNotMatch", run.stdout)
+        finally:
+            stub.stop()
 
     def test_plain_ftp_goes_through_wininet(self):
         # WinINet's number for nothing answering (libcurl's would be 7).
