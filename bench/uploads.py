@@ -5,20 +5,24 @@ network namespace behind an emulated line.
 
 Each server runs as root with its own configuration in a fresh folder:
   PyFtpServer   pyftpdlib (tests/support/ftp_server.py), one account
-  TlsFtpServer  Debian's vsftpd with explicit TLS and a self-signed
-                certificate (pinned by ravelin-pass and curl, trusted as its
-                own authority by lftp), the anonymous upload account
+  TlsFtpServer  Debian's vsftpd with explicit TLS and the tests' certificate
+                (tests/support/test_pki.py: pinned by ravelin-pass and curl,
+                its authority trusted by lftp), the anonymous upload account
   SftpServer    OpenSSH's sshd serving SFTP only, to a throw-away system
                 account with a random password (removed again at the end)
+  DavServer     apache2 with WebDAV, the tests' own (tests/support/webdav_server.py)
+  S3Server      the tests' S3 endpoint, which checks every signature
+                (tests/support/s3_stub.py)
 vsftpd and sshd are configured as the tests' fixtures configure them
 (tests/support/tls_ftp_server.h, sftp_server.h), cut down to what an upload
 needs and listening on the address given: those fixtures write their
-configuration from C++, which no script can reuse. A new protocol (HTTPS to
-a WebDAV server, S3 to a signature-checking stub) is one more server class
-with the same attributes and one more entry in PROTOCOLS.
+configuration from C++, which no script can reuse. A new protocol is one more
+server class with the same attributes and one more entry in PROTOCOLS. Every
+row publishes directly (one store), as curl does: the same work on both sides.
 """
 import contextlib
 import dataclasses
+import hashlib
 import os
 import pwd
 import secrets
@@ -26,11 +30,18 @@ import shutil
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import time
 from typing import Callable, Optional
 
 import netns
+
+SUPPORT = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests", "support")
+sys.path.insert(0, SUPPORT)
+import s3_stub  # noqa: E402
+import test_pki  # noqa: E402
+import webdav_server  # noqa: E402
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PYTHON = "/usr/bin/python3"
@@ -147,16 +158,13 @@ class TlsFtpServer(Server):
         for sub, mode in (("empty", 0o755), ("home", 0o755), ("home/pub", 0o777)):
             os.mkdir(os.path.join(f, sub))
             os.chmod(os.path.join(f, sub), mode)
-        self.certificate = os.path.join(f, "cert.pem")
-        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
-                        "-subj", "/CN=localhost", "-addext", "subjectAltName=IP:%s,DNS:localhost" % self.host,
-                        "-keyout", os.path.join(f, "key.pem"), "-out", self.certificate],
-                       check=True, capture_output=True)
-        # curl's form of a pin: the SHA-256 of the key's DER SubjectPublicKeyInfo, in base64.
-        self.pin = "sha256//" + subprocess.run(
-            "openssl x509 -in '%s' -pubkey -noout | openssl pkey -pubin -outform der"
-            " | openssl dgst -sha256 -binary | openssl base64 -A" % self.certificate,
-            shell=True, check=True, capture_output=True, text=True).stdout.strip()
+        pki = test_pki.make(os.path.join(f, "pki"))
+        if self.host not in ("127.0.0.1", "localhost"):
+            test_pki.server_cert_for(os.path.join(f, "pki"), [self.host], os.path.join(f, "cert.pem"))
+            cert_file = os.path.join(f, "cert.pem")
+        else:
+            cert_file = pki["cert"]
+        self.certificate, self.pin = pki["ca"], pki["pin"]
         self.port = self.free_port()
         with open(os.path.join(f, "vsftpd.conf"), "w") as conf:
             conf.write("\n".join([
@@ -169,14 +177,58 @@ class TlsFtpServer(Server):
                 "write_enable=YES", "anon_upload_enable=YES", "anon_other_write_enable=YES",
                 "connect_from_port_20=NO",
                 "ssl_enable=YES", "allow_anon_ssl=YES", "force_anon_logins_ssl=YES", "force_anon_data_ssl=YES",
-                "ssl_ciphers=HIGH", "rsa_cert_file=" + self.certificate,
-                "rsa_private_key_file=" + os.path.join(f, "key.pem"), ""]))
+                "ssl_ciphers=HIGH", "rsa_cert_file=" + cert_file,
+                "rsa_private_key_file=" + pki["key"], ""]))
         with open(os.path.join(f, "server.log"), "w") as log:
             self.spawn(["/usr/sbin/vsftpd", os.path.join(f, "vsftpd.conf")], stdout=log, stderr=log)
         self.wait_until_serving()
 
     def stored(self, name):
         return os.path.join(self.folder, "home", "pub", name)
+
+
+class DavServer(Server):
+    """The tests' apache2 with WebDAV, on 127.0.0.1 only."""
+    directory = "www"
+
+    def start(self):
+        self.dav = webdav_server.WebDavServer(os.path.join(self.folder, "dav"))
+        self.user, self.password, self.pin, self.port = self.dav.user, self.dav.password, self.dav.pin, self.dav.port
+        self.process = self.dav._process
+
+    def stored(self, name):
+        return os.path.join(self.dav.root, self.directory, name)
+
+    def stop(self):
+        self.dav.stop() if hasattr(self, "dav") else None
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class S3Server(Server):
+    """The tests' S3 endpoint, on 127.0.0.1 only: it checks each request's
+    signature and the payload's hash, as S3 does."""
+    directory = "bench"
+    user, password = "AKIDBENCH0001", "bench/secret+0001"
+
+    def start(self):
+        self.stub = s3_stub.S3Stub(os.path.join(self.folder, "s3"), [self.directory], self.user, self.password)
+        self.pin, self.port = self.stub.pin, self.stub.port
+        self.process = self.stub._process
+
+    def stored(self, name):
+        return self.stub.object_path(self.directory, name)
+
+    def stop(self):
+        self.stub.stop() if hasattr(self, "stub") else None
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def sha256_hex(path):
+    digest = hashlib.sha256()
+    with open(path, "rb") as f:
+        for block in iter(lambda: f.read(2**20), b""):
+            digest.update(block)
+    return digest.hexdigest()
 
 
 def account_tool(argv, text=None):
@@ -293,7 +345,7 @@ PROTOCOLS = {
         lftp=lambda s, f, n: lftp(s, ["set ftp:passive-mode on"], ftp_url(s), f, n)),
     "ftps": Protocol(
         "FTPS", TlsFtpServer,
-        conf=lambda s: "protocol = ftps\ntls_verify = no\ntls_pinned_key = %s\n" % s.pin,
+        conf=lambda s: "protocol = ftps\npublish = direct\ntls_pinned_key = %s\n" % s.pin,
         curl=lambda s, f, n: ["curl", "-sS", "--fail", "--ssl-reqd", "-k", "--pinnedpubkey", s.pin, "-u",
                               "%s:%s" % (s.user, s.password), "-T", f,
                               "%s/%s/%s" % (ftp_url(s), s.directory, n)],
@@ -302,7 +354,7 @@ PROTOCOLS = {
                                   ftp_url(s), f, "%s/%s" % (s.directory, n))),
     "sftp": Protocol(
         "SFTP", SftpServer,
-        conf=lambda s: "protocol = sftp\nssh_host_key_sha256 = %s\n" % s.fingerprint,
+        conf=lambda s: "protocol = sftp\npublish = direct\nssh_host_key_sha256 = %s\n" % s.fingerprint,
         curl=lambda s, f, n: ["curl", "-sS", "--fail", "--hostpubsha256", s.fingerprint, "-u",
                               "%s:%s" % (s.user, s.password), "-T", f, "%s/~/%s" % (ftp_url(s, "sftp"), n)],
         lftp=lambda s, f, n: lftp(s, [
@@ -310,8 +362,23 @@ PROTOCOLS = {
             ' -o StrictHostKeyChecking=yes -o PubkeyAuthentication=no"' % s.known_hosts],
             ftp_url(s, "sftp"), f, n),
         lftp_processor_counted=False),
-    # Later: "https" (apache2 with mod_dav, `curl -T`) and "s3" (the signature-checking
-    # stub, `curl --aws-sigv4`), once ravelin-pass speaks them.
+    "https": Protocol(
+        "HTTPS", DavServer,
+        conf=lambda s: "protocol = https\npublish = direct\ntls_pinned_key = %s\n" % s.pin,
+        curl=lambda s, f, n: ["curl", "-sS", "--fail", "-k", "--pinnedpubkey", s.pin, "-u",
+                              "%s:%s" % (s.user, s.password), "-T", f,
+                              "https://%s/%s/%s" % (s.address, s.directory, n)]),
+    # The signature covers the payload's SHA-256, which curl does not take
+    # itself: it is handed the hash, worked out before its run (ravelin-pass
+    # works it out within its own).
+    "s3": Protocol(
+        "S3", S3Server,
+        conf=lambda s: "protocol = s3\ntls_pinned_key = %s\n" % s.pin,
+        curl=lambda s, f, n: ["curl", "-sS", "--fail", "-k", "--pinnedpubkey", s.pin,
+                              "--aws-sigv4", "aws:amz:us-east-1:s3", "-u", "%s:%s" % (s.user, s.password),
+                              "-H", "x-amz-content-sha256: " + sha256_hex(f), "-T", f,
+                              "https://%s/%s/%s" % (s.address, s.directory, n)],
+        reference="curl --aws-sigv4"),
 }
 
 

@@ -336,6 +336,24 @@ TEST(Sha256, KnownDigestsWholeAndInPieces) {
   EXPECT_EQ(Hex(h.Finish()), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
 }
 
+// The processor's SHA instructions (where it has them) and the portable
+// code give the same digest, whole or fed in pieces that cut blocks anywhere.
+TEST(Sha256, BothEnginesAgree) {
+  std::string data(70000, '\0');
+  std::uint32_t x = 12345;
+  for (char& c : data) c = static_cast<char>((x = x * 1103515245 + 12345) >> 16);
+  for (const std::size_t size : {0u, 1u, 55u, 56u, 63u, 64u, 65u, 127u, 128u, 1000u, 70000u}) {
+    Sha256 fast, portable(Sha256::Engine::kPortable);
+    for (std::size_t at = 0; at < size;) {
+      const std::size_t take = std::min<std::size_t>(size - at, 1 + at % 131);
+      fast.Update(data.data() + at, take);
+      portable.Update(data.data() + at, take);
+      at += take;
+    }
+    EXPECT_EQ(Hex(fast.Finish()), Hex(portable.Finish())) << size;
+  }
+}
+
 TEST(Sha256, Base64WithAndWithoutPadding) {
   struct Case {
     const char* in;

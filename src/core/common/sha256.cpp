@@ -2,6 +2,14 @@
 
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define RAVELIN_SHA_EXTENSIONS 1
+#include <cpuid.h>
+#include <immintrin.h>
+#else
+#define RAVELIN_SHA_EXTENSIONS 0
+#endif
+
 namespace ravelin {
 
 namespace {
@@ -18,10 +26,74 @@ constexpr std::uint32_t kRound[64] = {
 
 constexpr std::uint32_t Rotr(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
+#if RAVELIN_SHA_EXTENSIONS
+bool HasShaExtensions() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
+  const bool ssse3 = (c & (1u << 9)) != 0, sse41 = (c & (1u << 19)) != 0;
+  if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
+  return ssse3 && sse41 && (b & (1u << 29)) != 0;
+}
+
+// `count` blocks with the SHA instructions. The state is kept as the
+// instructions want it: A B E F in one register, C D G H in the other.
+__attribute__((target("sha,sse4.1,ssse3"))) void ShaExtensionBlocks(std::uint32_t* state,
+                                                                    const std::uint8_t* p,
+                                                                    std::size_t count) {
+  const __m128i byte_swap = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
+  __m128i t = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state)), 0xB1);  // C D A B
+  __m128i state1 = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4)), 0x1B);
+  __m128i state0 = _mm_alignr_epi8(t, state1, 8);  // A B E F
+  state1 = _mm_blend_epi16(state1, t, 0xF0);       // C D G H
+  for (; count > 0; --count, p += 64) {
+    const __m128i abef = state0, cdgh = state1;
+    __m128i w[4];  // the message words of four rounds each, in turn
+    for (int i = 0; i < 4; ++i)
+      w[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i)), byte_swap);
+    for (int g = 0; g < 16; ++g) {
+      __m128i& now = w[g % 4];
+      __m128i& next = w[(g + 1) % 4];
+      __m128i& before = w[(g + 3) % 4];
+      __m128i m = _mm_add_epi32(now, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRound + 4 * g)));
+      state1 = _mm_sha256rnds2_epu32(state1, state0, m);
+      if (g >= 3 && g <= 14)
+        next = _mm_sha256msg2_epu32(_mm_add_epi32(next, _mm_alignr_epi8(now, before, 4)), now);
+      m = _mm_shuffle_epi32(m, 0x0E);
+      state0 = _mm_sha256rnds2_epu32(state0, state1, m);
+      if (g >= 1 && g <= 12) before = _mm_sha256msg1_epu32(before, now);
+    }
+    state0 = _mm_add_epi32(state0, abef);
+    state1 = _mm_add_epi32(state1, cdgh);
+  }
+  t = _mm_shuffle_epi32(state0, 0x1B);        // F E B A
+  state1 = _mm_shuffle_epi32(state1, 0xB1);   // D C H G
+  state0 = _mm_blend_epi16(t, state1, 0xF0);  // D C B A
+  state1 = _mm_alignr_epi8(state1, t, 8);     // H G F E
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(state), state0);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), state1);
+}
+#endif
+
 }  // namespace
 
-Sha256::Sha256()
+Sha256::Sha256(Engine engine)
     : state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {
+#if RAVELIN_SHA_EXTENSIONS
+  static const bool has_extensions = HasShaExtensions();
+  extensions_ = engine == Engine::kFastest && has_extensions;
+#else
+  (void)engine;
+#endif
+}
+
+void Sha256::Blocks(const std::uint8_t* p, std::size_t count) {
+#if RAVELIN_SHA_EXTENSIONS
+  if (extensions_) {
+    ShaExtensionBlocks(state_.data(), p, count);
+    return;
+  }
+#endif
+  for (; count > 0; --count, p += 64) Block(p);
 }
 
 void Sha256::Block(const std::uint8_t* p) {
@@ -69,10 +141,12 @@ void Sha256::Update(const void* data, std::size_t size) {
     p += n;
     size -= n;
     if (used_ < 64) return;
-    Block(buffer_.data());
+    Blocks(buffer_.data(), 1);
     used_ = 0;
   }
-  for (; size >= 64; p += 64, size -= 64) Block(p);
+  Blocks(p, size / 64);
+  p += size / 64 * 64;
+  size %= 64;
   std::memcpy(buffer_.data(), p, size);
   used_ = size;
 }

@@ -13,8 +13,12 @@ namespace ravelin {
 class Sha256 {
  public:
   using Digest = std::array<std::uint8_t, 32>;
+  // kFastest uses the processor's SHA instructions where it has them
+  // (x86-64 with the SHA extensions), a few times faster than the portable
+  // code; the digests are the same.
+  enum class Engine { kFastest, kPortable };
 
-  Sha256();
+  explicit Sha256(Engine engine = Engine::kFastest);
   void Update(const void* data, std::size_t size);
   Digest Finish();  // the object is spent afterwards
 
@@ -25,7 +29,10 @@ class Sha256 {
   }
 
  private:
+  void Blocks(const std::uint8_t* p, std::size_t count);
   void Block(const std::uint8_t* p);
+
+  bool extensions_ = false;
 
   std::array<std::uint32_t, 8> state_;
   std::array<std::uint8_t, 64> buffer_{};
