@@ -23,7 +23,7 @@ Addressing: a Host of 127.0.0.1 or localhost is path style (/bucket/key);
 <bucket>.localhost is virtual-hosted (the bucket's name may have dots), and so
 is any other host, whose first label is taken as the bucket.
 
-Served: PUT Object (200 with the ETag, the body's MD5), HEAD Object (200 with
+Served: HEAD Bucket (200), PUT Object (200 with the ETag, the body's MD5), HEAD Object (200 with
 Content-Length, ETag, Content-Type, Last-Modified; 404 without a body), GET
 Object, DELETE Object (204). Refused as S3 refuses, with S3's XML error body
 (<Error><Code>...</Code><Message>...</Message>...</Error>):
@@ -266,7 +266,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if self.bucket not in config.buckets:
                 raise S3Error(404, "NoSuchBucket", "The specified bucket does not exist")
             if not self.key:
-                raise S3Error(501, "NotImplemented", "Only object operations are served")
+                # HeadBucket: the bucket is there and the key may reach it.
+                if self.command == "HEAD":
+                    self.answer(200)
+                    return
+                raise S3Error(501, "NotImplemented", "Only object operations and HeadBucket are served")
             if self.command == "PUT":
                 self.put_object()
             elif self.command in ("GET", "HEAD"):

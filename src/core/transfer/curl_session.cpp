@@ -331,10 +331,9 @@ Preparation CurlSession::PrepareHttp(const TransferRequest& request) {
   }
   const auto target = MakeHttpTarget(c, request.server, request.directory, name);
   if (!target) return Preparation::kBadServer;
-  if (curl_url_set(url_, CURLUPART_SCHEME, "https", 0) != CURLUE_OK ||
-      curl_url_set(url_, CURLUPART_HOST, target->host.c_str(), 0) != CURLUE_OK ||
-      (!target->port.empty() && curl_url_set(url_, CURLUPART_PORT, target->port.c_str(), 0) != CURLUE_OK) ||
-      curl_url_set(url_, CURLUPART_PATH, target->path.c_str(), 0) != CURLUE_OK ||
+  // Set whole: a path set on its own would have its percent-encodings turned
+  // to lower case, and S3 signs the upper-case ones.
+  if (curl_url_set(url_, CURLUPART_URL, HttpUrl(*target).c_str(), 0) != CURLUE_OK ||
       curl_easy_setopt(easy_, CURLOPT_CURLU, url_) != CURLE_OK ||
       curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "https") != CURLE_OK)
     return Preparation::kBadServer;

@@ -101,12 +101,17 @@ std::optional<HttpTarget> MakeHttpTarget(const ConnectionSettings& connection, c
       parts.erase(parts.begin());
     }
   }
-  target.path = "/";
+  // The bucket itself (a test of the login) has no prefix: S3 has no
+  // folders to ask for.
+  if (connection.protocol == Protocol::kS3 && name.empty())
+    parts.resize(connection.s3_addressing == S3Addressing::kVirtual ? 0 : 1);
+  target.path.push_back('/');  // (an assignment here trips a false -Wrestrict of GCC 12 at -O3)
   for (const std::string_view part : parts) {
     AppendEncoded(part, target.path);
     target.path += '/';
   }
   AppendEncoded(name, target.path);
+  if (connection.protocol == Protocol::kS3 && name.empty() && target.path.size() > 1) target.path.pop_back();
   return target;
 }
 
