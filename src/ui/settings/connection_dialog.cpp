@@ -36,7 +36,7 @@ std::string Value(const QComboBox& box) { return box.currentData().toString().to
 
 ConnectionDialog::ConnectionDialog(QWidget* owner, std::string conf_path, ConnectionTester tester)
     : QDialog(owner), conf_path_(std::move(conf_path)), tester_(std::move(tester)) {
-  SetUpDialogFrame(*this, QStringLiteral("Connection"), 260, 296);
+  SetUpDialogFrame(*this, QStringLiteral("Connection"), 260, 304);
 
   AddLabel(*this, QStringLiteral("Protocol"), 7, 9, 60, 8);
   protocol_ =
@@ -86,11 +86,11 @@ ConnectionDialog::ConnectionDialog(QWidget* owner, std::string conf_path, Connec
                          {S3AddressingValue(S3Addressing::kVirtual), "virtual (bucket.endpoint/file)"}});
 
   test_ = AddPushButton(*this, kTestConnection, QStringLiteral("Test connection"), 7, 236, 62, 14);
-  result_ = AddLabel(*this, QString(), 72, 235, 181, 34, Qt::AlignLeft, true);
+  result_ = AddLabel(*this, QString(), 72, 235, 181, 42, Qt::AlignLeft, true);
   SetControlId(*result_, kResult);
 
-  QPushButton* ok = AddPushButton(*this, kIdOk, QStringLiteral("OK"), 150, 275, 50, 14, true);
-  QPushButton* cancel = AddPushButton(*this, kIdCancel, QStringLiteral("Cancel"), 203, 275, 50, 14);
+  QPushButton* ok = AddPushButton(*this, kIdOk, QStringLiteral("OK"), 150, 283, 50, 14, true);
+  QPushButton* cancel = AddPushButton(*this, kIdCancel, QStringLiteral("Cancel"), 203, 283, 50, 14);
   ChainTabOrder({protocol_, data_, publish_, skip_, max_drop_, verify_, pin_, host_key_, region_, addressing_,
                  test_, ok, cancel});
 
