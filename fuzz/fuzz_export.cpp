@@ -19,6 +19,7 @@
 #include "core/export/record_reader.h"
 #include "core/log/session_log.h"
 #include "core/platform/file.h"
+#include "core/platform/file_replacement.h"
 #include "core/settings/settings_block.h"
 #include "fuzz_support.h"
 
@@ -61,6 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view inventory = in.Rest();
 
   const Paths paths = PathsInDataFolder(fuzz::ScratchFolder());
+  // As a pass does: the previous export, swapped out by the last commit, goes.
+  platform::RemoveStaleTemporaryFiles(paths.DataFolder);
   fuzz::WriteBytes(paths.InventoryPath, inventory);
   platform::RemoveFile(paths.WorkingCopyPath);
   const platform::File source = platform::OpenRegularFileForReading(paths.InventoryPath);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/common/utf.h"
+#include "core/platform/file_replacement.h"
 #include "export_test_support.h"
 #if !defined(_WIN32)
 #include "support/file_size_limit.h"
@@ -81,6 +82,13 @@ TEST_P(ExportFileTest, ReplacesThePreviousFileWithOneReadableByAll) {
   struct stat st {};
   ASSERT_EQ(::stat((f.dir / GetParam().default_file).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
+  // The previous file was swapped out under the hidden temporary name and
+  // waits there for the next pass's sweep, which leaves only the export.
+  const std::vector<std::string> names = FolderContent(f);
+  ASSERT_EQ(names.size(), 3u);
+  EXPECT_TRUE(names[0].starts_with("." + std::string(GetParam().default_file) + ".")) << names[0];
+  EXPECT_EQ(f.Output(names[0]), std::string(100000, 'o'));
+  platform::RemoveStaleTemporaryFiles(f.dir.str());
   EXPECT_EQ(FolderContent(f), (std::vector<std::string>{GetParam().default_file, "inventoryrv.dat"}));
 }
 #endif

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "export_test_support.h"
 
@@ -95,6 +96,73 @@ INSTANTIATE_TEST_SUITE_P(
                             std::string(199, '"') + "," + std::string(907, '&') + "\r\n";
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Records of many shapes: texts full to their width (the last one reaching
+// the record's end), texts cut by a zero byte, characters to escape next to
+// the ends of fields and of 16-byte blocks, deleted items.
+std::vector<RecordBuilder> Shapes() {
+  std::vector<RecordBuilder> shapes;
+  for (int i = 0; i < 23; ++i) {
+    RecordBuilder r;
+    r.Number(i % 5 == 4 ? -i : 1000 + i);
+    int k = 0;
+    for (const ExportValue& v : kExportValues) {
+      ++k;
+      if (v.kind == ValueKind::Text) {
+        std::string text(static_cast<std::size_t>((i * 7 + k * 13) % (v.width + 1)),
+                         static_cast<char>('a' + k));
+        if (!text.empty()) text[(i + k) % text.size()] = "&<>\"'\t\x01\xE9"[(i + k) % 8];
+        if (i % 6 == 0) text.assign(v.width, static_cast<char>(i % 2 ? '\xA0' : '&'));
+        r.Text(v.name, text);
+      } else if (v.kind == ValueKind::Price) {
+        r.Price(v.name, (i * 1013 + k) / 8.0);
+      } else if (v.kind == ValueKind::Int32) {
+        r.Int(v.name, i * 100003 - k);
+      }
+    }
+    shapes.push_back(r);
+  }
+  return shapes;
+}
+
+// A list that spans many blocks of the read and of the export file gives the
+// bytes of its records written one by one: no record or piece of output is
+// lost, doubled or torn where a block ends.
+TEST(ExportOutputAcrossBlocks, IsTheRecordsWrittenOneByOne) {
+  const std::vector<RecordBuilder> shapes = Shapes();
+  const struct {
+    ExportFunction run;
+    const char* file;
+  } writers[] = {{ExportXml, "inventor.xml"}, {ExportCsv, "inventor.csv"}};
+  for (const auto& [run, file] : writers) {
+    std::vector<std::string> alone;
+    std::string head, tail;
+    for (const RecordBuilder& r : shapes) {
+      ExportFolder f;
+      f.WriteWorkingCopy({r});
+      ASSERT_TRUE(run(f.settings, f.paths, f.log));
+      ExportFolder empty;
+      empty.WriteWorkingCopy({});
+      ASSERT_TRUE(run(empty.settings, empty.paths, empty.log));
+      const std::string none = empty.Output(file);  // the declaration and the root element only
+      head = none.substr(0, none.find("</document>"));
+      tail = none.substr(head.size());
+      const std::string one = f.Output(file);
+      alone.push_back(one.substr(head.size(), one.size() - head.size() - tail.size()));
+    }
+    ExportFolder f;
+    std::string bytes, expected = head;
+    for (int i = 0; i < 2500; ++i) {
+      bytes += shapes[static_cast<std::size_t>(i * 7 % 23)].bytes();
+      expected += alone[static_cast<std::size_t>(i * 7 % 23)];
+    }
+    expected += tail;
+    WriteFile(f.paths.WorkingCopyPath, bytes + "partial");
+    ASSERT_TRUE(run(f.settings, f.paths, f.log));
+    EXPECT_GT(expected.size(), 2 * AtomicFile::kBufferSize) << file;
+    EXPECT_TRUE(f.Output(file) == expected) << file;
+  }
+}
 
 }  // namespace
 }  // namespace ravelin::testing

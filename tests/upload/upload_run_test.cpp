@@ -28,6 +28,7 @@
 #include "core/app/data_folder_lock.h"
 #include "core/common/utf.h"
 #include "core/platform/file_lock.h"
+#include "core/platform/file_replacement.h"
 #include "core/transfer/transfer.h"
 #include "core/upload/pass_state.h"
 #include "support/data_folder.h"
@@ -248,24 +249,33 @@ TEST(UploadRun, WorkingCopyLinksAreReplacedNotWritten) {
 }
 
 // Temporary files of our naming left by processes that were killed (an
-// export, the settings with the password) are removed at the start of a
-// pass; those of running processes and every other file stay.
-TEST(UploadRun, PassRemovesTemporaryFilesOfEndedProcesses) {
+// export, the settings with the password) and this process's own leftovers
+// (the files earlier passes replaced) are removed by a pass; those of other
+// running processes, the one this process is writing, and every other file
+// stay.
+TEST(UploadRun, PassRemovesTemporaryFilesNoOneIsWriting) {
   Shop shop;
   shop.settings->LocalOnly = kSwitchOn;
   shop.WriteInventory(Inventory({{1, "Kettle"}}));
   long gone = 4000000;
   while (::kill(static_cast<pid_t>(gone), 0) == 0 || errno == EPERM) ++gone;
   const std::string mine = std::to_string(::getpid());
+  const std::string running = std::to_string(::getppid());
   const std::vector<std::string> stale = {".inventor.xml." + std::to_string(gone) + ".0.tmp",
-                                          ".rv.cfg." + std::to_string(gone) + ".17.tmp"};
-  const std::vector<std::string> kept = {".rv.cfg." + mine + ".3.tmp", ".notes.tmp", "x." + mine + ".1.tmp",
-                                         ".inventor.xml.12a.1.tmp"};
+                                          ".rv.cfg." + std::to_string(gone) + ".17.tmp",
+                                          ".inventor.xml." + mine + ".4000000.tmp"};
+  const std::vector<std::string> kept = {".rv.cfg." + running + ".3.tmp", ".notes.tmp",
+                                         "x." + mine + ".1.tmp", ".inventor.xml.12a.1.tmp"};
   for (const auto& name : stale) WriteFile(shop.Path(name), "left over");
   for (const auto& name : kept) WriteFile(shop.Path(name), "kept");
+  platform::FileReplacement being_written;
+  ASSERT_TRUE(being_written.Begin(shop.Path("notes.txt"), platform::FileAccess::kOwnerOnly));
+
   ASSERT_TRUE(shop.Run());
   for (const auto& name : stale) EXPECT_FALSE(std::filesystem::exists(shop.Path(name))) << name;
   for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(shop.Path(name))) << name;
+  EXPECT_TRUE(being_written.Commit(false));
+  EXPECT_TRUE(std::filesystem::exists(shop.Path("notes.txt")));
 }
 
 // Upload file names up to the 255-byte limit of a file name work: the

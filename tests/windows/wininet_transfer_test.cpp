@@ -276,8 +276,10 @@ TEST(WinInetTransfer, PublishByRename) {
   Fixture g(&refusing);
   g.job.Options.connection.publish = PublishMode::kRename;
   WriteFile(g.data / "inventor.xml", content);
-  EXPECT_EQ(g.Run(), TransferOutcome::kRenameRefused);
-  EXPECT_EQ(LogLines(g.log), TransferRecord("The server refused to rename the uploaded file into place"));
+  EXPECT_EQ(g.Run(), TransferOutcome::kRenameFailed);
+  EXPECT_EQ(
+      LogLines(g.log),
+      TransferRecord("The uploaded file was not renamed into place: the file on the server is unchanged"));
   EXPECT_EQ(ReadFile(refusing.home() + "\\inventor.xml"), "the previous export");
 }
 
@@ -290,16 +292,22 @@ TEST(WinInetTransfer, SkipUnchangedSendsNothingUntilTheExportChanges) {
   f.job.Options.data_folder = f.data.str();
   WriteFile(f.data / "inventor.xml", "first");
   EXPECT_EQ(f.Run(), TransferOutcome::kComplete);
-  const std::size_t logins = server.Count("USER");
   EXPECT_EQ(f.Run(), TransferOutcome::kUnchanged);
   EXPECT_EQ(server.Count("STOR"), 1u);
-  EXPECT_EQ(server.Count("USER"), logins);  // not even connected
+  EXPECT_EQ(server.Count("SIZE inventor.xml"), 1u);  // the server is asked first, one command
   EXPECT_EQ(LogLines(f.log).back(), "  ");
   EXPECT_EQ(LogLines(f.log)[4], "Export file unchanged since the last upload: nothing sent.");
 
   WriteFile(f.data / "inventor.xml", "second");
   EXPECT_EQ(f.Run(), TransferOutcome::kComplete);
   EXPECT_EQ(server.Count("STOR"), 2u);
+  EXPECT_EQ(ReadFile(server.home() + "\\inventor.xml"), "second");
+
+  // A file someone replaced on the server is sent again.
+  WriteFile(server.home() + "\\inventor.xml", "an older list");
+  EXPECT_EQ(f.Run(), TransferOutcome::kComplete);
+  EXPECT_EQ(LogLines(f.log).end()[-5],
+            "The file on the server is missing or not the one last uploaded: it is sent again.");
   EXPECT_EQ(ReadFile(server.home() + "\\inventor.xml"), "second");
 }
 

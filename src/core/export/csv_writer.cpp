@@ -1,19 +1,19 @@
 #include "core/export/csv_writer.h"
 
 #include <array>
-#include <cstring>
 
 #include "core/export/inventory_record.h"
+#include "core/export/text_field.h"
 
 namespace ravelin {
 
 std::uint64_t WriteCsv(const SettingsBlock& settings, RecordReader& records, AtomicFile& out) {
   // The selected values in export order and the longest line they can give:
   // each value with its comma, then the LF that follows the CR which takes
-  // the place of the last comma.
+  // the place of the last comma, and the blocks a text may store past its end.
   std::array<const ExportValue*, kExportValueCount> selected;
   int count = 0;
-  std::size_t max_line = 1;
+  std::size_t max_line = 1 + kTextScanSlack;
   for (const ExportValue& v : kExportValues) {
     if (!IsSelected(v, settings)) continue;
     selected[count++] = &v;
@@ -32,9 +32,7 @@ std::uint64_t WriteCsv(const SettingsBlock& settings, RecordReader& records, Ato
     for (int i = 0; i < count; ++i) {
       const ExportValue& v = *selected[i];
       if (v.kind == ValueKind::Text) {
-        const std::string_view text = RecordText(rec, v);
-        std::memcpy(p, text.data(), text.size());
-        p += text.size();
+        p = CopyFieldText(rec + v.offset, v.width, p);
       } else {
         p = FormatNumberValue(p, rec, v);
       }

@@ -1,5 +1,6 @@
 #include "core/export/export_file.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -7,6 +8,7 @@
 #include "core/export/upload_file_name.h"
 #include "core/export/xml_writer.h"
 #include "core/platform/file.h"
+#include "core/platform/user_folders.h"
 
 namespace ravelin {
 
@@ -40,11 +42,22 @@ bool ExportFile::Begin(SettingsBlock& settings, const Paths& paths, SessionLog& 
     own_file = own_file || SameFile(target, *own);
   // A link is followed (into a web server's folder, say), but only to a
   // regular file: a folder, a FIFO or a device is never replaced, and the
-  // export fails as any export that cannot be written does.
-  if (own_file || !out_.Open(target, kExportFileAccess, TargetLinks::kFollow)) {
+  // export fails as any export that cannot be written does. The blocks of the
+  // file are written beside the formatting, on a thread of their own.
+  if (own_file || !out_.Open(target, kExportFileAccess, TargetLinks::kFollow, AtomicFile::Writing::kBeside)) {
     log.LogEntry(kCannotProduceMessage);
     return false;
   }
+  // The previous file, swapped out by Commit(), is left for the sweep at the
+  // start of the next pass, which runs beside that pass's read, when it lies
+  // in the data folder the sweep covers: a file named without a folder part,
+  // not reached through a link. Anywhere else it is removed at once.
+  const std::u16string_view name = SlotText(settings.UploadFileName);
+  const bool in_data_folder =
+      out_.target() == target && std::none_of(name.begin(), name.end(), [](char16_t c) {
+        return c < 0x80 && platform::IsPathSeparator(static_cast<char>(c));
+      });
+  previous_ = in_data_folder ? PreviousFile::kLeaveForSweep : PreviousFile::kRemove;
   return true;
 }
 
@@ -55,7 +68,7 @@ void ExportFile::Write(const SettingsBlock& settings, RecordReader& records) {
 bool ExportFile::Commit(SessionLog& log) {
   // No fsync: the file is rebuilt on every pass, and the rename guarantees
   // that readers see either the previous file or the complete new one.
-  if (!out_.Commit(/*sync_to_disk=*/false)) {
+  if (!out_.Commit(/*sync_to_disk=*/false, previous_)) {
     log.LogEntry(kCannotProduceMessage);
     return false;
   }

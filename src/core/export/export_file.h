@@ -38,9 +38,10 @@ class ExportFile {
   // line per live item.
   void Write(const SettingsBlock& settings, RecordReader& records);
 
-  // Puts the complete export file in place of the previous one. Returns false,
-  // after logging "Unable to produce upload file" and leaving the previous
-  // file untouched, when any write or the replacement failed.
+  // Puts the complete export file in place of the previous one, which, in the
+  // data folder, is left for the next pass's sweep of temporary files.
+  // Returns false, after logging "Unable to produce upload file" and leaving
+  // the previous file untouched, when any write or the replacement failed.
   bool Commit(SessionLog& log);
 
   // Drops the new file: the previous one stays.
@@ -52,6 +53,7 @@ class ExportFile {
 
  private:
   std::int32_t format_ = kOutputXml;
+  PreviousFile previous_ = PreviousFile::kRemove;  // what Commit() does with the file it replaces
   AtomicFile out_;
   std::uint64_t items_ = 0;
 };

@@ -8,7 +8,7 @@
 
 #include "core/common/windows1252.h"
 #include "core/export/inventory_record.h"
-#include "core/export/xml_escape.h"
+#include "core/export/text_field.h"
 
 namespace ravelin {
 
@@ -85,6 +85,9 @@ std::uint64_t WriteXml(const SettingsBlock& settings, RecordReader& records, Ato
     line.open = Piece("<" + name + ">");
     line.close = Piece("</" + name + ">\r\n");
     const std::size_t max_value = v.kind == ValueKind::Text ? kXmlEscapeGrowth * v.width : kMaxPriceText;
+    // The value's own blocks reach at most kTextScanSlack past its end, where
+    // the closing tag and its slack go.
+    static_assert(kTextScanSlack <= kPieceSlack);
     line.max_line = line.open.size() + kPieceSlack + max_value + line.close.size() + kPieceSlack;
   }
 
@@ -103,7 +106,7 @@ std::uint64_t WriteXml(const SettingsBlock& settings, RecordReader& records, Ato
       if (line.value->kind == ValueKind::Text) {
         // Every text is escaped, the two dates included: an ampersand in a
         // date would otherwise leave the whole file unparsable.
-        p = EscapeXmlText(RecordText(rec, *line.value), p);
+        p = EscapeXmlFieldText(rec + line.value->offset, line.value->width, p);
       } else {
         p = FormatNumberValue(p, rec, *line.value);
       }

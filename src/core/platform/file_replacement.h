@@ -1,9 +1,15 @@
 #pragma once
 // Replacing one file whole. The new content goes into a temporary file beside
-// the target, which is renamed over the target only when it is complete:
-// until then the target stays as it was, and a reader (a web server, a
-// running upload, the next start) sees the previous file or the whole new
-// one, never a part.
+// the target, which takes the target's name only when it is complete: until
+// then the target stays as it was, and a reader (a web server, a running
+// upload, the next start) sees the previous file or the whole new one, never
+// a part.
+//
+// Where the system can swap two names in one step (Linux), the new file and
+// the previous one swap names: the previous file then lies under the
+// temporary name, and freeing it, which for a large file makes the file
+// system wait (block discards, write-back), need not happen while the caller
+// waits. Elsewhere the new file is renamed over the previous one.
 //
 // A target that is a symbolic link stays one when the caller follows links
 // (the export file): the file it points to is replaced (the temporary file
@@ -14,8 +20,9 @@
 //
 // Temporary files are named ".<name>.<process id>.<number>.tmp", with the
 // name shortened so that the whole fits the 255-byte limit of a file name. A
-// process that is killed leaves its temporary file behind;
-// RemoveStaleTemporaryFiles() clears such leftovers.
+// process that is killed leaves its temporary file behind, and a previous
+// file left for later keeps its temporary name; RemoveStaleTemporaryFiles()
+// clears both.
 #include <string>
 
 #include "core/platform/file.h"
@@ -26,6 +33,15 @@ namespace ravelin::platform {
 enum class TargetLinks {
   kFollow,  // a link is followed; it must end at a regular file or at nothing yet
   kRefuse,  // the name itself must be a regular file or nothing yet; a link is refused
+};
+
+// What becomes of the previous file once the new one has taken its name.
+enum class PreviousFile {
+  kRemove,  // removed before Commit() returns
+  // Left under the temporary name, for RemoveStaleTemporaryFiles() of its
+  // folder to remove at a time when nobody waits for it. (Where the names
+  // could not be swapped, the rename has freed it already.)
+  kLeaveForSweep,
 };
 
 class FileReplacement {
@@ -49,11 +65,16 @@ class FileReplacement {
   // The temporary file, open for writing between Begin() and Commit().
   const File& file() const { return file_; }
 
-  // Closes the temporary file, optionally forces it (and then the rename) to
-  // the disk, and renames it over the target. False, with the temporary file
-  // removed and the target untouched, when the sync, the close or the rename
-  // failed.
-  bool Commit(bool sync_to_disk);
+  // The file that is replaced (the target, links resolved), once Begin() has
+  // succeeded.
+  const std::string& target() const { return target_; }
+
+  // Closes the temporary file, optionally forces it (and then the change of
+  // names) to the disk, and gives it the target's name: swapped with a
+  // regular file there, else renamed over whatever is there. False, with the
+  // temporary file removed and the target untouched, when the sync, the close
+  // or the rename failed.
+  bool Commit(bool sync_to_disk, PreviousFile previous = PreviousFile::kRemove);
 
   // Drops the temporary file; the target stays as it was.
   void Abort();
@@ -65,9 +86,12 @@ class FileReplacement {
   std::string target_;  // the file that is replaced, links resolved
 };
 
-// Removes the temporary files in `folder` (not in its subfolders) that were
-// left by processes that no longer run. Files of running processes, this one
-// included, and every other file stay.
+// Removes the temporary files in `folder` (not in its subfolders) that no
+// one is writing: those left by processes that no longer run, and this
+// process's own that no FileReplacement of it is writing (previous files left
+// for the sweep). Files that other running processes made, and every other
+// file, stay. Safe to run beside FileReplacements of this process in other
+// threads.
 void RemoveStaleTemporaryFiles(const std::string& folder);
 
 }  // namespace ravelin::platform

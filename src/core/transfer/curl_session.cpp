@@ -238,11 +238,11 @@ void SetTimeouts(CURL* easy, const TransferTimeouts& timeouts) {
 
 // How long the reply to QUIT is waited for once the outcome is known.
 constexpr auto kQuitWait = std::chrono::seconds(2);
-// How often the data connection is looked at while it is open, and while the
-// end of the file waits for the server to acknowledge the last bytes (no
-// event tells when it has: the sooner it is seen, the sooner the pass ends).
+// How often the data connection is looked at while it is open.
 constexpr auto kDataWatchPeriod = std::chrono::milliseconds(50);
-constexpr auto kDrainWatchPeriod = std::chrono::milliseconds(5);
+// The longest a server is given, beyond the reply time, to read what is still
+// on the way to it at the end of the file.
+constexpr auto kLongestCatchUp = std::chrono::minutes(10);
 
 CURLcode StopCode(StopReason reason) {
   return reason == StopReason::kAborted ? CURLE_ABORTED_BY_CALLBACK : CURLE_OPERATION_TIMEDOUT;
@@ -537,7 +537,17 @@ int CurlSession::OnDebug(CURL*, curl_infotype type, char* data, std::size_t size
     if (!quit_was_sent && self.follower_.quit_sent())
       self.quit_end_ = Clock::now() + std::min<Clock::duration>(kQuitWait, self.timeouts_.reply);
   }
-  if (type == CURLINFO_HEADER_IN) self.follower_.OnReplyLine(text);
+  if (type == CURLINFO_HEADER_IN) {
+    self.follower_.OnReplyLine(text);
+    // The final reply to the store came: the commands after it get the
+    // reply time as before.
+    if (self.reply_wait_stretched_ && self.follower_.stored()) {
+      curl_easy_setopt(self.easy_, CURLOPT_SERVER_RESPONSE_TIMEOUT, Seconds(self.timeouts_.reply));
+      self.reply_wait_stretched_ = false;
+      self.final_end_ = Clock::time_point();
+      self.EndDataWatch();
+    }
+  }
   // SFTP has no control connection to follow; libcurl says when the login
   // went through.
   if (type == CURLINFO_TEXT && self.protocol_ == Protocol::kSftp &&
@@ -553,9 +563,7 @@ std::size_t CurlSession::OnRead(char* buffer, std::size_t size, std::size_t coun
     // asked for): from here the data moves on the one connection, which the
     // stall rule watches.
     self.file_opened_ = true;
-    self.data_fd_ = self.control_fd_;
-    self.data_opened_ = true;
-    self.last_progress_ = Clock::now();
+    self.OpenData(self.control_fd_);
   }
   bool failed = false;
   const std::size_t n = platform::ReadFully(*self.local_file_, buffer, size * count, &failed);
@@ -569,20 +577,79 @@ std::size_t CurlSession::OnRead(char* buffer, std::size_t size, std::size_t coun
     return n;
   }
   if (n > 0) return n;
-  // The end of the file. Once libcurl has it, it closes the data connection
-  // and starts the wait for the server's final reply, which a slow server
-  // sends only after it has read everything still on the way. So the end is
-  // held back (the transfer pauses) until the server has acknowledged every
-  // byte; meanwhile the stall rule watches that it keeps taking them.
-  if (!self.drained_ && self.data_fd_ != CURL_SOCKET_BAD && Unacknowledged(self.data_fd_) > 0) {
-    self.draining_ = true;
-    return CURL_READFUNC_PAUSE;
+  // The end of the file goes to libcurl at once, so the server learns it
+  // with the last data. A slow server sends its final reply only after it has
+  // read everything still on the way: the wait for that reply is stretched by
+  // the time it needs for that, at the pace it has kept so far.
+  if (self.protocol_ == Protocol::kSftp) {
+    // The data moved on the one SSH connection, which stays watched: the
+    // wait for the answers to close and rename starts again while the server
+    // still takes data (WatchData).
+    self.final_end_ = Clock::now() + self.timeouts_.reply;
+    return 0;
   }
-  self.data_fd_ = CURL_SOCKET_BAD;  // libcurl closes it now
-  // SFTP waits for the server's answers to close and rename without a reply
-  // timeout of libcurl's own.
-  if (self.protocol_ == Protocol::kSftp) self.final_end_ = Clock::now() + self.timeouts_.reply;
+  if (self.data_fd_ != CURL_SOCKET_BAD) self.EndOfData();
   return 0;
+}
+
+// FTP: libcurl has written every byte (it asks for more only with an empty
+// buffer) and closes the data connection next, then waits for the final
+// reply with its reply timeout. What the server has not acknowledged yet is
+// still on its way.
+void CurlSession::EndOfData() {
+  const auto now = Clock::now();
+  WatchData(now);
+  // The connection stays open after libcurl is done with it, ended (the
+  // server finds the end right after the data) but not closed: a close with
+  // something unread (a TLS session ticket the server sent) would reset the
+  // connection under data the server has not read yet. The wait for the
+  // reply starts again with each step the server takes (WatchData), however
+  // slowly it reads; libcurl's own wait is made long enough for that, and the
+  // final reply ends it (OnDebug).
+  if (sockets_.Owns(data_fd_)) {
+    ending_data_ = data_fd_;  // (OnCloseSocket)
+  } else if (const curl_socket_t kept = UsesTls(protocol_) ? CURL_SOCKET_BAD : sockets_.EndAndKeep(data_fd_);
+             kept != CURL_SOCKET_BAD) {
+    // An accepted connection (active mode) is closed by libcurl itself: a
+    // second handle of it stays.
+    lingering_data_ = data_fd_ = kept;
+  } else {
+    // Nothing to watch: the time the server needs for the rest at the pace
+    // it has kept.
+    const std::int64_t queued = Unacknowledged(data_fd_);
+    data_fd_ = CURL_SOCKET_BAD;
+    if (queued > 0) {
+      curl_easy_setopt(easy_, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                       Seconds(timeouts_.reply + TimeToTake(queued, now)));
+      reply_wait_stretched_ = true;
+    }
+    return;
+  }
+  final_end_ = now + timeouts_.reply;
+  curl_easy_setopt(easy_, CURLOPT_SERVER_RESPONSE_TIMEOUT, Seconds(timeouts_.reply + kLongestCatchUp));
+  reply_wait_stretched_ = true;
+}
+
+std::chrono::milliseconds CurlSession::TimeToTake(std::int64_t queued, Clock::time_point now) const {
+  const std::chrono::duration<double> elapsed = now - data_started_;
+  // Before a pace is known, as long as a stall would be allowed.
+  if (taken_ <= 0 || elapsed < std::chrono::seconds(1)) return timeouts_.stall;
+  const std::chrono::duration<double> needed(elapsed.count() * static_cast<double>(queued) /
+                                             static_cast<double>(taken_));
+  return std::min<std::chrono::milliseconds>(std::chrono::ceil<std::chrono::milliseconds>(needed),
+                                             kLongestCatchUp);
+}
+
+void CurlSession::OpenData(curl_socket_t socket) {
+  data_fd_ = socket;
+  data_opened_ = true;
+  last_progress_ = data_started_ = Clock::now();
+}
+
+void CurlSession::EndDataWatch() {
+  data_fd_ = CURL_SOCKET_BAD;
+  if (lingering_data_ != CURL_SOCKET_BAD) sockets_.Close(lingering_data_);
+  lingering_data_ = CURL_SOCKET_BAD;
 }
 
 curl_socket_t CurlSession::OnOpenSocket(void* context, curlsocktype, curl_sockaddr* address) {
@@ -591,7 +658,16 @@ curl_socket_t CurlSession::OnOpenSocket(void* context, curlsocktype, curl_sockad
 }
 
 int CurlSession::OnCloseSocket(void* context, curl_socket_t socket) {
-  return static_cast<CurlSession*>(context)->sockets_.Close(socket);
+  auto& self = *static_cast<CurlSession*>(context);
+  if (socket != CURL_SOCKET_BAD && socket == self.ending_data_) {
+    // The data connection at the end of the file (EndOfData): ended, and
+    // closed once the server has answered or the exchange is over.
+    self.ending_data_ = CURL_SOCKET_BAD;
+    self.lingering_data_ = socket;
+    self.sockets_.EndSending(socket);
+    return 0;
+  }
+  return self.sockets_.Close(socket);
 }
 
 // Called for each socket libcurl connects (CURLSOCKTYPE_IPCXN: the control
@@ -605,9 +681,7 @@ int CurlSession::OnSocketOptions(void* context, curl_socket_t socket, curlsockty
       self.control_fd_ = socket;
     } else if (self.protocol_ != Protocol::kSftp) {
       // Passive mode: the connection we open for the data.
-      self.data_fd_ = socket;
-      self.data_opened_ = true;
-      self.last_progress_ = Clock::now();
+      self.OpenData(socket);
     }
   }
   if (purpose == CURLSOCKTYPE_ACCEPT) {
@@ -617,9 +691,7 @@ int CurlSession::OnSocketOptions(void* context, curl_socket_t socket, curlsockty
     if (curl_easy_getinfo(self.easy_, CURLINFO_PRIMARY_IP, &server) != CURLE_OK || server == nullptr ||
         !PeerAddressIs(socket, server))
       return CURL_SOCKOPT_ERROR;
-    self.data_fd_ = socket;
-    self.data_opened_ = true;
-    self.last_progress_ = Clock::now();
+    self.OpenData(socket);
   }
   return CURL_SOCKOPT_OK;
 }
@@ -627,6 +699,10 @@ int CurlSession::OnSocketOptions(void* context, curl_socket_t socket, curlsockty
 int CurlSession::OnProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto& self = *static_cast<CurlSession*>(context);
   const auto now = Clock::now();
+  // libcurl waits for the final reply of an FTP store inside one call, and
+  // calls this about once a second meanwhile: what the server still takes
+  // is followed here too.
+  self.WatchData(now);
   self.CheckDeadlines(now);
   if (self.stop() != StopReason::kNone) return 1;
   // The outcome is known once QUIT is sent; a silent server does not hold
@@ -662,24 +738,16 @@ void CurlSession::WatchData(Clock::time_point now) {
     last_progress_ = now;
     // The answer comes after the server has read the last byte: while it
     // still takes data, the time for the answer has not begun.
-    if (IsHttp(protocol_) && final_end_ != Clock::time_point()) final_end_ = now + timeouts_.reply;
-  } else if (now - last_progress_ >= timeouts_.stall &&
-             !(IsHttp(protocol_) && final_end_ != Clock::time_point() && queued == 0)) {
-    // (Once the server has every byte of an HTTP upload, only the time for
-    // its answer counts.)
+    if (final_end_ != Clock::time_point()) final_end_ = now + timeouts_.reply;
+  } else if (now - last_progress_ >= timeouts_.stall && !(final_end_ != Clock::time_point() && queued == 0)) {
+    // (Once the server has every byte, only the time for its answer counts.)
     StopFor(StopReason::kStalled);
     return;
-  }
-  if (draining_ && queued == 0) {
-    draining_ = false;
-    drained_ = true;
-    curl_easy_pause(easy_, CURLPAUSE_CONT);
   }
 }
 
 int CurlSession::NextWaitMs(Clock::time_point now) const {
-  if (data_fd_ != CURL_SOCKET_BAD)
-    return static_cast<int>((draining_ ? kDrainWatchPeriod : kDataWatchPeriod).count());
+  if (data_fd_ != CURL_SOCKET_BAD) return static_cast<int>(kDataWatchPeriod.count());
   auto wait = std::chrono::milliseconds(1000);
   if (!data_opened_) wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(exchange_end_ - now));
   return static_cast<int>(std::max<std::int64_t>(wait.count(), 1));
@@ -722,7 +790,7 @@ ExchangeResult CurlSession::Run() {
     }
   }
   if (abort_ != nullptr) abort_->Detach();
-  data_fd_ = CURL_SOCKET_BAD;
+  EndDataWatch();
   // A handle taken out before its end closes its connection without waiting
   // on the server.
   curl_multi_remove_handle(multi_, easy_);

@@ -113,6 +113,16 @@ class CurlSession {
   void CheckDeadlines(Clock::time_point now);
   // Follows the data connection while it is open; stops on a stall.
   void WatchData(Clock::time_point now);
+  // The data connection is open on `socket`: the stall rule watches it.
+  void OpenData(curl_socket_t socket);
+  // Stops following the data connection, and closes its socket where it was
+  // kept open after libcurl closed it.
+  void EndDataWatch();
+  // FTP: the end of the file is with libcurl (see the definition).
+  void EndOfData();
+  // How long the server needs for `queued` more bytes at the pace it has
+  // kept so far.
+  std::chrono::milliseconds TimeToTake(std::int64_t queued, Clock::time_point now) const;
   int NextWaitMs(Clock::time_point now) const;
 
   const TransferTimeouts timeouts_;
@@ -149,10 +159,15 @@ class CurlSession {
   // is only looked at on this thread between libcurl's steps.
   curl_socket_t data_fd_ = CURL_SOCKET_BAD;
   bool data_opened_ = false;
-  bool draining_ = false;  // the whole file is with libcurl, the server still takes it
-  bool drained_ = false;
   std::int64_t taken_ = 0;  // the most the server has acknowledged so far
   Clock::time_point last_progress_;
+  Clock::time_point data_started_;
+  // FTP, at the end of the file: the data connection libcurl is about to
+  // close, then the connection kept open (ended, no longer sending) to watch
+  // what the server still acknowledges.
+  curl_socket_t ending_data_ = CURL_SOCKET_BAD;
+  curl_socket_t lingering_data_ = CURL_SOCKET_BAD;
+  bool reply_wait_stretched_ = false;  // FTP: the wait for the store's final reply
 };
 
 }  // namespace ravelin

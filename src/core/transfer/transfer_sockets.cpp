@@ -5,6 +5,7 @@
 #include <ws2tcpip.h>
 #else
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -53,6 +54,34 @@ int SocketRegistry::Close(curl_socket_t socket) {
   std::lock_guard lock(mutex_);
   open_.erase(std::remove(open_.begin(), open_.end(), socket), open_.end());
   return CloseSocket(socket);
+}
+
+void SocketRegistry::EndSending(curl_socket_t socket) {
+#if defined(_WIN32)
+  ::shutdown(socket, SD_SEND);
+#else
+  ::shutdown(socket, SHUT_WR);
+#endif
+}
+
+bool SocketRegistry::Owns(curl_socket_t socket) {
+  std::lock_guard lock(mutex_);
+  return socket != CURL_SOCKET_BAD && std::find(open_.begin(), open_.end(), socket) != open_.end();
+}
+
+curl_socket_t SocketRegistry::EndAndKeep(curl_socket_t socket) {
+#if defined(_WIN32)
+  (void)socket;
+  return CURL_SOCKET_BAD;
+#else
+  std::lock_guard lock(mutex_);
+  if (shut_) return CURL_SOCKET_BAD;
+  const curl_socket_t kept = ::fcntl(socket, F_DUPFD_CLOEXEC, 0);
+  if (kept == CURL_SOCKET_BAD) return CURL_SOCKET_BAD;
+  ::shutdown(kept, SHUT_WR);
+  open_.push_back(kept);
+  return kept;
+#endif
 }
 
 void SocketRegistry::ShutDownAll() {

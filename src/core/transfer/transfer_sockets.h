@@ -24,6 +24,17 @@ class SocketRegistry {
   curl_socket_t Open(int family, int type, int protocol);
   // 0 when closed, else nonzero (libcurl's close socket callback).
   int Close(curl_socket_t socket);
+  // Ends the sending side of `socket` (the peer reads to the end of what was
+  // sent, then finds the end) and returns a second handle of it, registered
+  // here, which keeps the connection open for Unacknowledged() after its
+  // owner closes `socket`. CURL_SOCKET_BAD where the system cannot (Windows,
+  // where Unacknowledged() tells nothing anyway).
+  curl_socket_t EndAndKeep(curl_socket_t socket);
+  // Ends the sending side of `socket`, one of these, which stays open until
+  // Close().
+  void EndSending(curl_socket_t socket);
+  // True for a socket Open() made and Close() has not closed.
+  bool Owns(curl_socket_t socket);
   void ShutDownAll();
 
  private:

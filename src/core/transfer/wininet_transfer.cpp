@@ -364,7 +364,9 @@ class Connection {
     wchar_t reply[256] = {};
     DWORD length = static_cast<DWORD>(std::size(reply));
     if (!InternetGetLastResponseInfoW(&error, reply, &length)) return std::nullopt;
+    // The length may count a terminating NUL (Wine's does), or not.
     std::wstring_view text(reply, std::min<DWORD>(length, static_cast<DWORD>(std::size(reply))));
+    text = text.substr(0, text.find(L'\0'));
     while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
       text.remove_suffix(1);
     if (!text.starts_with(L"213 ") || text.size() == 4 || text.size() > 4 + 19) return std::nullopt;

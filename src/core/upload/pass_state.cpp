@@ -188,7 +188,9 @@ bool SavePassState(const std::string& path, const PassState& state, bool* refuse
   const std::string text = Text(state);
   file.Append(text.data(), text.size());
   if (refused != nullptr) *refused = false;
-  return file.Commit(/*sync_to_disk=*/false);
+  // The previous state, swapped out, goes with the next pass's sweep: freeing
+  // it here could wait behind the write-back of a large upload.
+  return file.Commit(/*sync_to_disk=*/false, PreviousFile::kLeaveForSweep);
 }
 
 PassState RecordPassSuccess(const Paths& paths, const PassSuccess& success, SessionLog* log) {

@@ -236,8 +236,10 @@ bool UploadRun(SettingsBlock& settings, const Paths& paths, SessionLog& log, Upl
   uploader.NotifyPass(PassEvent::kStarted, LoadPassState(paths.StatePath));
 
   // Temporary files of passes and saves that were killed half-way (the
-  // settings' one holds the password) do not pile up.
-  platform::RemoveStaleTemporaryFiles(paths.DataFolder);
+  // settings' one holds the password) and the files earlier passes replaced
+  // do not pile up. Freeing a large replaced export takes the file system a
+  // while, so the sweep runs beside the pass; it ends before the pass returns.
+  const std::jthread sweep([&folder = paths.DataFolder] { platform::RemoveStaleTemporaryFiles(folder); });
 
   ExportFile out;
   ConnectionSettings connection;

@@ -1,16 +1,21 @@
 // Replacing a file whole on POSIX systems: a temporary file in the target's
-// folder, rename(2) over the target, and fsync(2) of the file and its folder
-// when the replacement must survive a power cut.
+// folder, swapped with the target by renameat2(2) where Linux and the file
+// system offer it, else rename(2) over the target, and fsync(2) of the file
+// and its folder when the replacement must survive a power cut.
 #include "core/platform/file_replacement.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <mutex>
 #include <string_view>
+#include <vector>
 
 #include "core/platform/posix/posix_file.h"
 #include "core/platform/process.h"
@@ -21,6 +26,63 @@ namespace ravelin::platform {
 namespace {
 
 std::atomic<unsigned> g_sequence{0};
+
+// The names of the temporary files this process is writing now. A file is
+// created and entered under one lock, so the sweep, which looks a name up
+// under that lock, never takes a file being written for a leftover, whatever
+// thread runs it. The removal itself happens outside the lock (freeing a
+// large file takes a while): a name that exists cannot be created anew, so
+// the file looked up is the file removed.
+std::mutex g_writing_mutex;
+// Never destroyed: a thread may still end a file while the process exits.
+std::vector<std::string>& g_writing = *new std::vector<std::string>;
+
+std::string_view NameOf(std::string_view path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// Creates `path` like CreateNewFile(), entered as being written; errno tells
+// why it could not be created.
+File CreateFileBeingWritten(const std::string& path, FileAccess access) {
+  const std::lock_guard lock(g_writing_mutex);
+  File file = CreateNewFile(path, access);
+  const int error = errno;
+  if (file.is_open()) g_writing.emplace_back(NameOf(path));
+  errno = error;
+  return file;
+}
+
+void EndWriting(const std::string& path) {
+  const std::lock_guard lock(g_writing_mutex);
+  const auto it = std::find(g_writing.begin(), g_writing.end(), NameOf(path));
+  if (it != g_writing.end()) g_writing.erase(it);
+}
+
+// Removes `name` in the folder `dir` unless this process is writing it.
+void RemoveUnlessBeingWritten(int dir, const char* name) {
+  {
+    const std::lock_guard lock(g_writing_mutex);
+    if (std::find(g_writing.begin(), g_writing.end(), std::string_view(name)) != g_writing.end()) return;
+  }
+  ::unlinkat(dir, name, 0);
+}
+
+// Swaps the names of the complete new file `from` and the regular file `to`:
+// `to` then names the new file, in one step, and `from` the previous one. False,
+// with nothing changed, when `to` is no regular file (a folder, a link, or
+// nothing) or the file system cannot swap names; rename(2) then does the job.
+bool SwapWithRegularFile(const std::string& from, const std::string& to) {
+#if defined(RENAME_EXCHANGE)
+  struct stat st {};
+  return ::lstat(to.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0;
+#else
+  (void)from;
+  (void)to;
+  return false;
+#endif
+}
 
 std::string FolderOf(const std::string& path) {
   const auto slash = path.find_last_of('/');
@@ -67,7 +129,7 @@ bool FileReplacement::Begin(const std::string& target, FileAccess access, Target
   // writers never share one.
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_ = folder + TemporaryName(name, CurrentProcessId(), g_sequence.fetch_add(1));
-    file_ = CreateNewFile(temp_, access);
+    file_ = CreateFileBeingWritten(temp_, access);
     if (file_.is_open()) break;
     if (errno != EEXIST) {
       temp_.clear();
@@ -85,22 +147,28 @@ bool FileReplacement::Begin(const std::string& target, FileAccess access, Target
   return true;
 }
 
-bool FileReplacement::Commit(bool sync_to_disk) {
+bool FileReplacement::Commit(bool sync_to_disk, PreviousFile previous) {
   if (!file_.is_open()) return false;
   bool ok = !sync_to_disk || ::fsync(file_.native()) == 0;
   if (!file_.Close()) ok = false;
-  if (ok && ::rename(temp_.c_str(), target_.c_str()) != 0) ok = false;
+  bool swapped = false;
+  if (ok) {
+    swapped = SwapWithRegularFile(temp_, target_);
+    if (!swapped && ::rename(temp_.c_str(), target_.c_str()) != 0) ok = false;
+  }
   if (!ok) {
-    ::unlink(temp_.c_str());
-    temp_.clear();
+    Abort();
     return false;
   }
-  temp_.clear();
   if (sync_to_disk) {
-    // Make the rename itself durable.
+    // Make the change of names itself durable.
     const File folder(::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.is_open()) ::fsync(folder.native());
   }
+  // The temporary name now holds the previous file, if any.
+  if (swapped && previous == PreviousFile::kRemove) ::unlink(temp_.c_str());
+  EndWriting(temp_);
+  temp_.clear();
   return true;
 }
 
@@ -108,6 +176,7 @@ void FileReplacement::Abort() {
   file_.Close();
   if (!temp_.empty()) {
     ::unlink(temp_.c_str());
+    EndWriting(temp_);
     temp_.clear();
   }
 }
@@ -118,10 +187,14 @@ void RemoveStaleTemporaryFiles(const std::string& folder) {
   const long self = CurrentProcessId();
   while (const dirent* entry = ::readdir(dir)) {
     const long owner = TemporaryFileOwner(entry->d_name);
-    if (owner == 0 || owner == self || ProcessRuns(owner)) continue;
+    if (owner == 0 || (owner != self && ProcessRuns(owner))) continue;
     // Only plain files: a folder or a link of that name is not ours.
     struct stat st {};
-    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+      continue;
+    if (owner == self)
+      RemoveUnlessBeingWritten(::dirfd(dir), entry->d_name);
+    else
       ::unlinkat(::dirfd(dir), entry->d_name, 0);
   }
   ::closedir(dir);

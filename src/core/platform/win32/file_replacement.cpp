@@ -119,7 +119,9 @@ bool FileReplacement::Begin(const std::string& target, FileAccess access, Target
   return false;
 }
 
-bool FileReplacement::Commit(bool sync_to_disk) {
+// The move replaces the previous file and frees it: there is nothing to leave
+// for the sweep.
+bool FileReplacement::Commit(bool sync_to_disk, PreviousFile /*previous*/) {
   if (!file_.is_open()) return false;
   bool ok = !sync_to_disk || FlushFileBuffers(file_.native()) != 0;
   if (!file_.Close()) ok = false;
