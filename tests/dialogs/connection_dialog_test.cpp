@@ -13,10 +13,12 @@
 
 #include <sys/stat.h>
 
+#include "core/common/utf.h"
 #include "core/settings/connection_settings.h"
 #include "core/transfer/transfer.h"
 #include "support/data_folder.h"
 #include "support/ftp_server.h"
+#include "support/s3_server.h"
 #include "support/temp_dir.h"
 #include "ui/settings/connection_dialog.h"
 #include "ui/settings/dialog_controls.h"
@@ -344,6 +346,30 @@ class ConnectionDialogTest : public QObject {
         30000);
     // Nothing was stored, and the test wrote nothing into the data folder.
     QCOMPARE(server.received_count(), 0);
+    QVERIFY(!std::filesystem::exists(folder.Path("ravelin.conf")));
+  }
+
+  // s3 through the dialog: the region typed is the one the request is signed
+  // for, and a pinned key is trust enough for a store that no CA of this
+  // computer vouches for.
+  void testConnectionReachesAnS3BucketWithTheRegionAndPinTyped() {
+    testing::S3Server::Options options;
+    options.region = "eu-central-1";
+    testing::S3Server s3(options);
+    testing::TempDataFolder folder;
+    folder.SetFtpAccount(s3.address(), Utf8ToUtf16(s3.access_key()), Utf8ToUtf16(s3.secret()));
+    SetSlotText(folder.settings->RemoteDirectory, u"shop-bucket/stock");
+    D dialog(nullptr, folder.Path("ravelin.conf"), MakeConnectionTester(*folder.settings, folder.paths));
+    Choose(dialog, D::kProtocol, "s3");
+    FindControl<QLineEdit>(dialog, D::kPinnedKey)->setText(QString::fromStdString(s3.pinned_key()));
+    auto* button = FindControl<QPushButton>(dialog, D::kTestConnection);
+    button->click();  // signed for us-east-1, the default
+    QTRY_VERIFY_WITH_TIMEOUT(Result(dialog).startsWith(QStringLiteral("S3 refused the upload")), 30000);
+    FindControl<QLineEdit>(dialog, D::kS3Region)->setText(QStringLiteral("eu-central-1"));
+    button->click();
+    QTRY_COMPARE_WITH_TIMEOUT(
+        Result(dialog), QStringLiteral("Connected and logged in; the remote directory is there."), 30000);
+    for (const testing::LoggedRequest& r : s3.Requests()) QCOMPARE(r.method, std::string("HEAD"));
     QVERIFY(!std::filesystem::exists(folder.Path("ravelin.conf")));
   }
 };
