@@ -13,10 +13,12 @@
 
 #include <sys/stat.h>
 
+#include "core/common/utf.h"
 #include "core/settings/connection_settings.h"
 #include "core/transfer/transfer.h"
 #include "support/data_folder.h"
 #include "support/ftp_server.h"
+#include "support/s3_server.h"
 #include "support/temp_dir.h"
 #include "ui/settings/connection_dialog.h"
 #include "ui/settings/dialog_controls.h"
@@ -161,6 +163,124 @@ class ConnectionDialogTest : public QObject {
     QCOMPARE(LoadConnectionSettings(path).settings.max_drop, 30);
   }
 
+  // Which controls each protocol uses, and the data connection and publish
+  // mode a protocol brings along when it is chosen.
+  void controlsFollowTheProtocol_data() {
+    QTest::addColumn<QString>("protocol");
+    QTest::addColumn<bool>("data");
+    QTest::addColumn<bool>("publish");
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<bool>("ssh");
+    QTest::addColumn<bool>("s3");
+    QTest::addColumn<QString>("data_default");
+    QTest::addColumn<QString>("publish_default");
+    QTest::newRow("ftp") << "ftp" << true << true << false << false << false << "active"
+                         << "direct";
+    QTest::newRow("ftps") << "ftps" << true << true << true << false << false << "passive"
+                          << "rename";
+    QTest::newRow("ftps-implicit") << "ftps-implicit" << true << true << true << false << false << "passive"
+                                   << "rename";
+    QTest::newRow("sftp") << "sftp" << false << true << false << true << false << "active"
+                          << "rename";
+    QTest::newRow("https") << "https" << false << true << true << false << false << "active"
+                           << "rename";
+    QTest::newRow("s3") << "s3" << false << false << true << false << true << "active"
+                        << "direct";
+  }
+  void controlsFollowTheProtocol() {
+    QFETCH(QString, protocol);
+    QFETCH(QString, data_default);
+    QFETCH(QString, publish_default);
+    TempDir dir;
+    D dialog(nullptr, dir / "ravelin.conf", {});
+    // The lists set to the opposite of the defaults, so that each choice shows.
+    const auto set_other = [&](int id, const QString& value) {
+      auto* box = FindControl<QComboBox>(dialog, id);
+      box->setCurrentIndex(box->findData(value) == 0 ? 1 : 0);
+    };
+    set_other(D::kDataConnection, data_default);
+    set_other(D::kPublish, publish_default);
+    Choose(dialog, D::kProtocol, protocol.toLatin1().constData());
+    const auto enabled = [&](int id) { return dialog.findChild<QWidget*>(ControlName(id))->isEnabled(); };
+    QTEST(enabled(D::kDataConnection), "data");
+    QTEST(enabled(D::kPublish), "publish");
+    QTEST(enabled(D::kTlsVerify), "tls");
+    QTEST(enabled(D::kPinnedKey), "tls");
+    QTEST(enabled(D::kHostKey), "ssh");
+    QTEST(enabled(D::kS3Region), "s3");
+    QTEST(enabled(D::kS3Addressing), "s3");
+    QCOMPARE(Data(dialog, D::kDataConnection), data_default);
+    QCOMPARE(Data(dialog, D::kPublish), publish_default);
+  }
+
+  void s3KeysRoundTripAndABadRegionIsRefused() {
+    TempDir dir;
+    const std::string path = dir / "ravelin.conf";
+    WriteFile(path, "# shop bucket\nprotocol = https\nmax_drop = 20\n");
+    D dialog(nullptr, path, {});
+    auto* region = FindControl<QLineEdit>(dialog, D::kS3Region);
+    QCOMPARE(region->text(), QStringLiteral("us-east-1"));
+    QCOMPARE(Data(dialog, D::kS3Addressing), QStringLiteral("path"));
+    Choose(dialog, D::kProtocol, "s3");
+
+    // A region as the stores never spell one: refused with the parser's
+    // words, and nothing written.
+    region->setText(QStringLiteral("EU_Central"));
+    dialog.accept();
+    QVERIFY(dialog.result() != 1);
+    QCOMPARE(Result(dialog),
+             QStringLiteral("Unable to use ravelin.conf: s3_region = EU_Central is not allowed"));
+    QCOMPARE(ReadFile(path), std::string("# shop bucket\nprotocol = https\nmax_drop = 20\n"));
+
+    region->setText(QStringLiteral(" auto "));
+    Choose(dialog, D::kS3Addressing, "virtual");
+    dialog.accept();
+    QCOMPARE(dialog.result(), 1);
+    const ConnectionSettings saved = LoadConnectionSettings(path).settings;
+    QCOMPARE(saved.protocol, Protocol::kS3);
+    QCOMPARE(saved.s3_region, std::string("auto"));
+    QCOMPARE(saved.s3_addressing, S3Addressing::kVirtual);
+    QCOMPARE(saved.max_drop, 20);  // the shrink guard kept as the file had it
+    QVERIFY(ReadFile(path).starts_with("# shop bucket\nprotocol = s3\n"));
+
+    // Opened again, it shows the bucket's keys; back to https they stay in
+    // the file as they were, for the next time s3 is chosen.
+    D again(nullptr, path, {});
+    QCOMPARE(FindControl<QLineEdit>(again, D::kS3Region)->text(), QStringLiteral("auto"));
+    QCOMPARE(Data(again, D::kS3Addressing), QStringLiteral("virtual"));
+    QVERIFY(FindControl<QLineEdit>(again, D::kS3Region)->isEnabled());
+    Choose(again, D::kProtocol, "https");
+    again.accept();
+    QCOMPARE(again.result(), 1);
+    const ConnectionSettings https = LoadConnectionSettings(path).settings;
+    QCOMPARE(https.protocol, Protocol::kHttps);
+    QCOMPARE(https.EffectivePublish(), PublishMode::kRename);
+    QCOMPARE(https.s3_region, std::string("auto"));
+    QCOMPARE(https.s3_addressing, S3Addressing::kVirtual);
+  }
+
+  void aLineTheDialogCannotMendKeepsItOpen() {
+    TempDir dir;
+    const std::string path = dir / "ravelin.conf";
+    WriteFile(path, "protocol = ftps\nprotocl = sftp\n");
+    D dialog(nullptr, path, {});
+    QCOMPARE(Result(dialog),
+             QStringLiteral("Unable to use ravelin.conf: line 2 gives the unknown key protocl"));
+    // OK writes the values shown, but the misspelt key would still fail every
+    // pass: the dialog says so instead of closing as if all were well.
+    FindControl<QCheckBox>(dialog, D::kSkipUnchanged)->setChecked(true);
+    dialog.accept();
+    QVERIFY(dialog.result() != 1);
+    QCOMPARE(Result(dialog),
+             QStringLiteral("Unable to use ravelin.conf: line 2 gives the unknown key protocl"));
+    QVERIFY(ReadFile(path).starts_with("protocol = ftps\nprotocl = sftp\n"));
+
+    WriteFile(path, "protocol = ftps\n");  // mended by hand
+    dialog.accept();
+    QCOMPARE(dialog.result(), 1);
+    QVERIFY(LoadConnectionSettings(path).settings.skip_unchanged);
+  }
+
   void testConnectionRunsOffTheWindowThreadAndEndsWithTheDialog() {
     TempDir dir;
     std::atomic<bool> aborted{false};
@@ -226,6 +346,30 @@ class ConnectionDialogTest : public QObject {
         30000);
     // Nothing was stored, and the test wrote nothing into the data folder.
     QCOMPARE(server.received_count(), 0);
+    QVERIFY(!std::filesystem::exists(folder.Path("ravelin.conf")));
+  }
+
+  // s3 through the dialog: the region typed is the one the request is signed
+  // for, and a pinned key is trust enough for a store that no CA of this
+  // computer vouches for.
+  void testConnectionReachesAnS3BucketWithTheRegionAndPinTyped() {
+    testing::S3Server::Options options;
+    options.region = "eu-central-1";
+    testing::S3Server s3(options);
+    testing::TempDataFolder folder;
+    folder.SetFtpAccount(s3.address(), Utf8ToUtf16(s3.access_key()), Utf8ToUtf16(s3.secret()));
+    SetSlotText(folder.settings->RemoteDirectory, u"shop-bucket/stock");
+    D dialog(nullptr, folder.Path("ravelin.conf"), MakeConnectionTester(*folder.settings, folder.paths));
+    Choose(dialog, D::kProtocol, "s3");
+    FindControl<QLineEdit>(dialog, D::kPinnedKey)->setText(QString::fromStdString(s3.pinned_key()));
+    auto* button = FindControl<QPushButton>(dialog, D::kTestConnection);
+    button->click();  // signed for us-east-1, the default
+    QTRY_VERIFY_WITH_TIMEOUT(Result(dialog).startsWith(QStringLiteral("S3 refused the upload")), 30000);
+    FindControl<QLineEdit>(dialog, D::kS3Region)->setText(QStringLiteral("eu-central-1"));
+    button->click();
+    QTRY_COMPARE_WITH_TIMEOUT(
+        Result(dialog), QStringLiteral("Connected and logged in; the remote directory is there."), 30000);
+    for (const testing::LoggedRequest& r : s3.Requests()) QCOMPARE(r.method, std::string("HEAD"));
     QVERIFY(!std::filesystem::exists(folder.Path("ravelin.conf")));
   }
 };

@@ -175,6 +175,8 @@ std::string Problem(HWND control) {
     multiline = type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT;
     if (type == SS_CENTER || type == SS_RIGHT) align = type;
     if ((style & SS_NOPREFIX) != 0) flags |= DT_NOPREFIX;
+    // Breaks a word longer than a line, as a multiline edit does.
+    if ((style & SS_EDITCONTROL) != 0) flags |= DT_EDITCONTROL;
   } else if (lstrcmpiW(cls.c_str(), L"Button") == 0) {
     const LONG type = style & BS_TYPEMASK;
     const bool box = type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_RADIOBUTTON ||
@@ -303,14 +305,22 @@ TEST_F(DialogLayoutTest, EveryLabelShowsItsWholeText) {
                    " (drawn in " + FaceOf(dialog.window()) + ") at " + std::to_string(g_dpi) + " DPI");
       std::vector<std::string> problems;
       EnumChildWindows(dialog.window(), CollectProblem, reinterpret_cast<LPARAM>(&problems));
-      // The longest results "Test connection" shows on Windows.
+      // The longest results "Test connection" shows on Windows: failures,
+      // and a first SFTP login with the host key it met, whose fingerprint
+      // is one long word.
       if (d.template_id == IDD_CONNECTION) {
+        std::vector<std::string> results;
         for (const Verdict& verdict :
              {Verdict{TransferOutcome::kConnectFailed, ERROR_INVALID_PARAMETER},
               Verdict{TransferOutcome::kDirectoryFailed, ERROR_INTERNET_EXTENDED_ERROR},
               Verdict{TransferOutcome::kS3Refused, 400, "AuthorizationHeaderMalformed"},
-              Verdict{TransferOutcome::kHttpRefused, 401}}) {
-          const std::string text = ConnectionCheckFailure(verdict, u"shop/stock");
+              Verdict{TransferOutcome::kS3Refused, 403, "InvalidAccessKeyId"},
+              Verdict{TransferOutcome::kHttpRefused, 401}, Verdict{TransferOutcome::kPinMismatch}})
+          results.push_back(ConnectionCheckFailure(verdict, u"shop/stock"));
+        results.push_back(ConnectionCheckSuccess(u"shop/stock") +
+                          " The server's host key is SHA256:WmWmWmWmWmWmWmWmWmWmWmWmWmWmWmWmWmWmWmWmWmW; OK "
+                          "records it.");
+        for (const std::string& text : results) {
           SetDlgItemTextW(dialog.window(), IDC_CONNECTION_RESULT, WideFromUtf8(text).c_str());
           const std::string problem = Problem(GetDlgItem(dialog.window(), IDC_CONNECTION_RESULT));
           if (!problem.empty()) problems.push_back(problem);

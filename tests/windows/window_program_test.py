@@ -306,7 +306,7 @@ class WindowProgramTest(unittest.TestCase):
             port = int(server.stdout.readline())
             self.write("inventory.dat", inventory([(1, b"x")]))
             self.write("rv.cfg", settings_block(server="127.0.0.1:%d" % port, user="shop", password="s3cret pass"))
-            self.write("ravelin.conf", b"# kept\nlater_key = 7\nprotocol = ftp\n")
+            self.write("ravelin.conf", b"# kept\n\nprotocol = ftp\n")
             self.start()
             wait_until("the main window", lambda: find_window("Ravelin", "ZAZADI"))
             # Configuration, Connection: the last entry of the third menu.
@@ -335,7 +335,7 @@ class WindowProgramTest(unittest.TestCase):
             xdotool("key", "Return")
             wait_until("the dialog to close", lambda: find_window("Connection") is None)
             conf = self.read("ravelin.conf").decode()
-            self.assertTrue(conf.startswith("# kept\nlater_key = 7\nprotocol = ftp\n"), conf)
+            self.assertTrue(conf.startswith("# kept\n\nprotocol = ftp\n"), conf)
             self.assertIn("data_connection = passive\n", conf)
             self.assertIn("skip_unchanged = yes\n", conf)
             xdotool("key", "alt+f")

@@ -36,7 +36,7 @@ std::string Value(const QComboBox& box) { return box.currentData().toString().to
 
 ConnectionDialog::ConnectionDialog(QWidget* owner, std::string conf_path, ConnectionTester tester)
     : QDialog(owner), conf_path_(std::move(conf_path)), tester_(std::move(tester)) {
-  SetUpDialogFrame(*this, QStringLiteral("Connection"), 260, 242);
+  SetUpDialogFrame(*this, QStringLiteral("Connection"), 260, 304);
 
   AddLabel(*this, QStringLiteral("Protocol"), 7, 9, 60, 8);
   protocol_ =
@@ -44,7 +44,9 @@ ConnectionDialog::ConnectionDialog(QWidget* owner, std::string conf_path, Connec
               {{ProtocolValue(Protocol::kFtp), "ftp (plain FTP)"},
                {ProtocolValue(Protocol::kFtps), "ftps (FTP over TLS, explicit)"},
                {ProtocolValue(Protocol::kFtpsImplicit), "ftps-implicit (TLS from the start, port 990)"},
-               {ProtocolValue(Protocol::kSftp), "sftp (SSH, port 22)"}});
+               {ProtocolValue(Protocol::kSftp), "sftp (SSH, port 22)"},
+               {ProtocolValue(Protocol::kHttps), "https (HTTP PUT / WebDAV over TLS)"},
+               {ProtocolValue(Protocol::kS3), "s3 (Amazon S3 or a compatible bucket)"}});
   AddLabel(*this, QStringLiteral("Note that ftp sends the password unencrypted."), 72, 24, 181, 8);
 
   AddLabel(*this, QStringLiteral("Data connection"), 7, 40, 60, 8);
@@ -62,7 +64,7 @@ ConnectionDialog::ConnectionDialog(QWidget* owner, std::string conf_path, Connec
   max_drop_->setValidator(new QIntValidator(0, 100, max_drop_));
   AddLabel(*this, QStringLiteral("% or more"), 202, 91, 51, 8);
 
-  AddLabel(*this, QStringLiteral("TLS (ftps, ftps-implicit)"), 7, 109, 246, 8);
+  AddLabel(*this, QStringLiteral("TLS (ftps, ftps-implicit, https, s3)"), 7, 109, 246, 8);
   verify_ = AddCheckBox(*this, kTlsVerify, QStringLiteral("Verify the server's certificate and host name"),
                         16, 121, 237, 10);
   AddLabel(*this, QStringLiteral("Pinned key"), 16, 137, 51, 8);
@@ -74,35 +76,44 @@ ConnectionDialog::ConnectionDialog(QWidget* owner, std::string conf_path, Connec
   host_key_ = AddEdit(*this, kHostKey, 72, 167, 181, 14);
   host_key_->setPlaceholderText(QStringLiteral("recorded at the first login"));
 
-  test_ = AddPushButton(*this, kTestConnection, QStringLiteral("Test connection"), 7, 188, 62, 14);
-  result_ = AddLabel(*this, QString(), 72, 187, 181, 26, Qt::AlignLeft, true);
+  AddLabel(*this, QStringLiteral("S3 bucket (s3)"), 7, 187, 246, 8);
+  AddLabel(*this, QStringLiteral("Region"), 16, 201, 51, 8);
+  region_ = AddEdit(*this, kS3Region, 72, 199, 80, 14);
+  region_->setPlaceholderText(Latin1(kDefaultS3Region));
+  AddLabel(*this, QStringLiteral("Addressing"), 16, 217, 51, 8);
+  addressing_ = AddList(*this, kS3Addressing, 72, 215, 181,
+                        {{S3AddressingValue(S3Addressing::kPath), "path (endpoint/bucket/file)"},
+                         {S3AddressingValue(S3Addressing::kVirtual), "virtual (bucket.endpoint/file)"}});
+
+  test_ = AddPushButton(*this, kTestConnection, QStringLiteral("Test connection"), 7, 236, 62, 14);
+  result_ = AddLabel(*this, QString(), 72, 235, 181, 42, Qt::AlignLeft, true);
   SetControlId(*result_, kResult);
 
-  QPushButton* ok = AddPushButton(*this, kIdOk, QStringLiteral("OK"), 150, 221, 50, 14, true);
-  QPushButton* cancel = AddPushButton(*this, kIdCancel, QStringLiteral("Cancel"), 203, 221, 50, 14);
-  ChainTabOrder({protocol_, data_, publish_, skip_, max_drop_, verify_, pin_, host_key_, test_, ok, cancel});
+  QPushButton* ok = AddPushButton(*this, kIdOk, QStringLiteral("OK"), 150, 283, 50, 14, true);
+  QPushButton* cancel = AddPushButton(*this, kIdCancel, QStringLiteral("Cancel"), 203, 283, 50, 14);
+  ChainTabOrder({protocol_, data_, publish_, skip_, max_drop_, verify_, pin_, host_key_, region_, addressing_,
+                 test_, ok, cancel});
 
   connect(ok, &QPushButton::clicked, this, &ConnectionDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &ConnectionDialog::reject);
   connect(test_, &QPushButton::clicked, this, &ConnectionDialog::StartTest);
-  // A protocol chosen by the user brings its own data connection with it:
-  // FTPS is passive unless told otherwise.
+  // A protocol chosen by the user brings its own data connection and publish
+  // mode with it: FTPS is passive, and everything but plain FTP publishes by
+  // rename, unless told otherwise.
   connect(protocol_, &QComboBox::activated, this, [this] {
     ConnectionSettings s;
     s.protocol = Shown().protocol;
     Select(*data_, DataConnectionValue(s.EffectiveDataConnection()));
+    Select(*publish_, PublishValue(s.EffectivePublish()));
     FollowProtocol();
   });
 
   const ConnectionLoad load = LoadConnectionSettings(conf_path_);
   Show(load.settings);
   loaded_host_key_ = load.settings.ssh_host_key_sha256;
-  if (!load.ok()) {
-    // The values read before the fault are shown; OK replaces the faulty
-    // value, and a line that is no setting at all stays for the user to mend.
-    const std::u16string message = ConnectionLoadMessage(load);
-    result_->setText(QString::fromUtf16(message.data(), static_cast<qsizetype>(message.size())));
-  }
+  // The values read before the fault are shown; OK replaces the faulty
+  // value, and a line that is no setting at all stays for the user to mend.
+  ShowFault(load);
   protocol_->setFocus();
 }
 
@@ -117,48 +128,58 @@ void ConnectionDialog::Show(const ConnectionSettings& s) {
   verify_->setChecked(s.tls_verify);
   pin_->setText(QString::fromStdString(s.tls_pinned_key));
   host_key_->setText(QString::fromStdString(s.ssh_host_key_sha256));
+  region_->setText(QString::fromStdString(s.s3_region));
+  Select(*addressing_, S3AddressingValue(s.s3_addressing));
   FollowProtocol();
 }
 
 void ConnectionDialog::FollowProtocol() {
   const Protocol p = Shown().protocol;
-  const bool tls = p == Protocol::kFtps || p == Protocol::kFtpsImplicit;
-  data_->setEnabled(p != Protocol::kSftp);
+  const bool ftp = p == Protocol::kFtp || p == Protocol::kFtps || p == Protocol::kFtpsImplicit;
+  const bool tls = UsesTls(p);
+  const bool s3 = p == Protocol::kS3;
+  data_->setEnabled(ftp);
+  publish_->setEnabled(!s3);  // an object is always replaced whole
   verify_->setEnabled(tls);
   pin_->setEnabled(tls);
   host_key_->setEnabled(p == Protocol::kSftp);
+  region_->setEnabled(s3);
+  addressing_->setEnabled(s3);
 }
 
-ConnectionSettings ConnectionDialog::Shown() const {
-  // Read through the file's own parser, so the dialog and a pass agree on
-  // every value.
+ConnectionFile ConnectionDialog::Typed() const {
+  // Every value goes through the file's own parser, so the dialog and a pass
+  // agree on every value and refuse the same ones.
+  const auto text = [](const QLineEdit* edit) { return edit->text().trimmed().toStdString(); };
   ConnectionFile file;
-  file.Put(ConnectionSettings{});
   file.Set("protocol", Value(*protocol_));
   file.Set("data_connection", Value(*data_));
   file.Set("publish", Value(*publish_));
   file.Set("skip_unchanged", skip_->isChecked() ? "yes" : "no");
   file.Set("tls_verify", verify_->isChecked() ? "yes" : "no");
-  file.Set("max_drop", max_drop_->text().trimmed().toStdString());
-  ConnectionSettings s = file.Parse().settings;
-  s.tls_pinned_key = pin_->text().trimmed().toStdString();
-  s.ssh_host_key_sha256 = host_key_->text().trimmed().toStdString();
-  return s;
+  file.Set("tls_pinned_key", text(pin_));
+  file.Set("ssh_host_key_sha256", text(host_key_));
+  file.Set("max_drop", text(max_drop_));
+  file.Set("s3_region", text(region_));
+  file.Set("s3_addressing", Value(*addressing_));
+  return file;
+}
+
+ConnectionSettings ConnectionDialog::Shown() const { return Typed().Parse().settings; }
+
+bool ConnectionDialog::ShowFault(const ConnectionLoad& load) {
+  if (load.ok()) return false;
+  const std::u16string message = ConnectionLoadMessage(load);
+  result_->setText(QString::fromUtf16(message.data(), static_cast<qsizetype>(message.size())));
+  return true;
 }
 
 void ConnectionDialog::StartTest() {
   if (testing() || !tester_) return;
   StopTest();
   // The typed keys are checked as a pass checks them, before anything is sent.
-  ConnectionFile typed;
-  typed.Put(Shown());
-  typed.Set("max_drop", max_drop_->text().trimmed().toStdString());  // as typed, checked below
-  const ConnectionLoad load = typed.Parse();
-  if (!load.ok()) {
-    const std::u16string message = ConnectionLoadMessage(load);
-    result_->setText(QString::fromUtf16(message.data(), static_cast<qsizetype>(message.size())));
-    return;
-  }
+  const ConnectionLoad load = Typed().Parse();
+  if (ShowFault(load)) return;
   result_->setText(QStringLiteral("Testing the connection..."));
   test_->setEnabled(false);
   abort_ = std::make_unique<TransferAbort>();
@@ -194,26 +215,22 @@ void ConnectionDialog::StopTest() {
 }
 
 void ConnectionDialog::accept() {
-  ConnectionSettings shown = Shown();
+  ConnectionFile typed = Typed();
   // A host key left as it was shown keeps what the file holds now: a pass may
   // have recorded one on first use while the dialog was open.
-  if (shown.ssh_host_key_sha256 == loaded_host_key_) {
+  if (host_key_->text().trimmed().toStdString() == loaded_host_key_) {
     const ConnectionLoad now = LoadConnectionSettings(conf_path_);
-    if (now.ok()) shown.ssh_host_key_sha256 = now.settings.ssh_host_key_sha256;
+    if (now.ok()) typed.Set("ssh_host_key_sha256", now.settings.ssh_host_key_sha256);
   }
-  ConnectionFile typed;
-  typed.Put(shown);
-  typed.Set("max_drop", max_drop_->text().trimmed().toStdString());  // as typed, checked below
   const ConnectionLoad load = typed.Parse();
-  if (!load.ok()) {
-    const std::u16string message = ConnectionLoadMessage(load);
-    result_->setText(QString::fromUtf16(message.data(), static_cast<qsizetype>(message.size())));
-    return;
-  }
+  if (ShowFault(load)) return;
   if (!SaveConnectionSettings(conf_path_, load.settings)) {
     result_->setText(QStringLiteral("Unable to write ravelin.conf"));
     return;
   }
+  // A line the dialog does not set (an unknown key, a line that is no
+  // setting) would still fail every pass: the dialog stays open and names it.
+  if (ShowFault(LoadConnectionSettings(conf_path_))) return;
   StopTest();
   done(kIdOk);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The "Connection" dialog: edits ravelin.conf (protocol, data connection,
-// publish mode, skip-unchanged, the shrink guard, the TLS and SSH settings)
-// and tests a login with the values shown.
+// publish mode, skip-unchanged, the shrink guard, the TLS, SSH and S3
+// settings) and tests a login with the values shown.
 #include <QDialog>
 #include <functional>
 #include <memory>
@@ -48,11 +48,14 @@ class ConnectionDialog : public QDialog {
   static constexpr int kTestConnection = 1107;
   static constexpr int kResult = 1108;
   static constexpr int kMaxDrop = 1109;
+  static constexpr int kS3Region = 1110;
+  static constexpr int kS3Addressing = 1111;
 
   ConnectionDialog(QWidget* owner, std::string conf_path, ConnectionTester tester);
   ~ConnectionDialog() override;
 
-  // The settings the controls show now.
+  // The settings the controls show now (up to the first value that is not
+  // allowed; the defaults from there on).
   ConnectionSettings Shown() const;
   // True while a test login runs.
   bool testing() const { return worker_.joinable() && !test_done_; }
@@ -62,6 +65,10 @@ class ConnectionDialog : public QDialog {
 
  private:
   void Show(const ConnectionSettings& settings);
+  // The controls' values as ravelin.conf lines, as typed.
+  ConnectionFile Typed() const;
+  // Shows `load`'s fault in the result line; false when there is none.
+  bool ShowFault(const ConnectionLoad& load);
   void FollowProtocol();
   void StartTest();
   void FinishTest(int id, const ConnectionCheck& check);
@@ -83,6 +90,8 @@ class ConnectionDialog : public QDialog {
   QCheckBox* verify_ = nullptr;
   QLineEdit* pin_ = nullptr;
   QLineEdit* host_key_ = nullptr;
+  QLineEdit* region_ = nullptr;
+  QComboBox* addressing_ = nullptr;
   QPushButton* test_ = nullptr;
   QLabel* result_ = nullptr;
 };

@@ -1,6 +1,7 @@
 // The Connection dialog: edits ravelin.conf (protocol, data connection,
-// publish mode, skip-unchanged, the TLS and SSH settings), keeping the file's
-// other lines, and tests a login with the values shown.
+// publish mode, skip-unchanged, the shrink guard, the TLS, SSH and S3
+// settings), keeping the file's other lines, and tests a login with the
+// values shown.
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -23,7 +24,8 @@ namespace {
 
 // Sent by the test's worker thread when its result is there.
 constexpr UINT kTestDone = WM_APP + 1;
-constexpr int kKeyBufferUnits = 200;
+// Room for a list of several pins; the longest text an edit here takes.
+constexpr int kKeyBufferUnits = 2048;
 
 struct Entry {
   int value;  // the enum's value
@@ -34,6 +36,8 @@ constexpr Entry kProtocols[] = {
     {static_cast<int>(Protocol::kFtps), L"ftps (FTP over TLS, explicit)"},
     {static_cast<int>(Protocol::kFtpsImplicit), L"ftps-implicit (TLS from the start, port 990)"},
     {static_cast<int>(Protocol::kSftp), L"sftp (SSH, port 22)"},
+    {static_cast<int>(Protocol::kHttps), L"https (HTTP PUT / WebDAV over TLS)"},
+    {static_cast<int>(Protocol::kS3), L"s3 (Amazon S3 or a compatible bucket)"},
 };
 constexpr Entry kDataConnections[] = {
     {static_cast<int>(DataConnection::kPassive), L"passive (PASV)"},
@@ -42,6 +46,10 @@ constexpr Entry kDataConnections[] = {
 constexpr Entry kPublishModes[] = {
     {static_cast<int>(PublishMode::kDirect), L"direct (store under the file name)"},
     {static_cast<int>(PublishMode::kRename), L"rename (store under a temporary name, then rename)"},
+};
+constexpr Entry kS3Addressings[] = {
+    {static_cast<int>(S3Addressing::kPath), L"path (endpoint/bucket/file)"},
+    {static_cast<int>(S3Addressing::kVirtual), L"virtual (bucket.endpoint/file)"},
 };
 
 // The dialog's own state, from its initialisation to its end.
@@ -93,34 +101,50 @@ std::string TrimmedText(HWND dialog, int id) {
   return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
 }
 
-// The settings the controls show now.
-ConnectionSettings Shown(HWND dialog) {
-  ConnectionSettings s;
-  s.protocol = static_cast<Protocol>(Selected(dialog, IDC_CONNECTION_PROTOCOL));
-  s.data_connection = static_cast<DataConnection>(Selected(dialog, IDC_CONNECTION_DATA));
-  s.publish = static_cast<PublishMode>(Selected(dialog, IDC_CONNECTION_PUBLISH));
-  s.skip_unchanged = IsDlgButtonChecked(dialog, IDC_CONNECTION_SKIP_UNCHANGED) == BST_CHECKED;
-  s.tls_verify = IsDlgButtonChecked(dialog, IDC_CONNECTION_TLS_VERIFY) == BST_CHECKED;
-  s.tls_pinned_key = TrimmedText(dialog, IDC_CONNECTION_PINNED_KEY);
-  s.ssh_host_key_sha256 = TrimmedText(dialog, IDC_CONNECTION_HOST_KEY);
-  return s;
+// The controls' values as ravelin.conf lines, as typed: every value goes
+// through the file's own parser, so the dialog and a pass agree on every
+// value and refuse the same ones.
+ConnectionFile Typed(HWND dialog) {
+  const auto selected = [dialog](int id) { return Selected(dialog, id); };
+  const auto checked = [dialog](int id) {
+    return IsDlgButtonChecked(dialog, id) == BST_CHECKED ? "yes" : "no";
+  };
+  ConnectionFile file;
+  file.Set("protocol", ProtocolValue(static_cast<Protocol>(selected(IDC_CONNECTION_PROTOCOL))));
+  file.Set("data_connection",
+           DataConnectionValue(static_cast<DataConnection>(selected(IDC_CONNECTION_DATA))));
+  file.Set("publish", PublishValue(static_cast<PublishMode>(selected(IDC_CONNECTION_PUBLISH))));
+  file.Set("skip_unchanged", checked(IDC_CONNECTION_SKIP_UNCHANGED));
+  file.Set("tls_verify", checked(IDC_CONNECTION_TLS_VERIFY));
+  file.Set("tls_pinned_key", TrimmedText(dialog, IDC_CONNECTION_PINNED_KEY));
+  file.Set("ssh_host_key_sha256", TrimmedText(dialog, IDC_CONNECTION_HOST_KEY));
+  file.Set("max_drop", TrimmedText(dialog, IDC_CONNECTION_MAX_DROP));
+  file.Set("s3_region", TrimmedText(dialog, IDC_CONNECTION_S3_REGION));
+  file.Set("s3_addressing",
+           S3AddressingValue(static_cast<S3Addressing>(selected(IDC_CONNECTION_S3_ADDRESSING))));
+  return file;
 }
 
-// The shown settings checked as a pass checks ravelin.conf, through the
-// file's own parser.
-ConnectionLoad Checked(const ConnectionSettings& shown) {
-  ConnectionFile typed;
-  typed.Put(shown);
-  return typed.Parse();
+// Shows `load`'s fault in the result line; false when there is none.
+bool ShowFault(HWND dialog, const ConnectionLoad& load) {
+  if (load.ok()) return false;
+  SetText(dialog, IDC_CONNECTION_RESULT, ConnectionLoadMessage(load));
+  return true;
 }
 
 void FollowProtocol(HWND dialog) {
   const Protocol p = static_cast<Protocol>(Selected(dialog, IDC_CONNECTION_PROTOCOL));
-  const bool tls = p == Protocol::kFtps || p == Protocol::kFtpsImplicit;
-  EnableWindow(GetDlgItem(dialog, IDC_CONNECTION_DATA), p != Protocol::kSftp);
-  EnableWindow(GetDlgItem(dialog, IDC_CONNECTION_TLS_VERIFY), tls);
-  EnableWindow(GetDlgItem(dialog, IDC_CONNECTION_PINNED_KEY), tls);
-  EnableWindow(GetDlgItem(dialog, IDC_CONNECTION_HOST_KEY), p == Protocol::kSftp);
+  const bool ftp = p == Protocol::kFtp || p == Protocol::kFtps || p == Protocol::kFtpsImplicit;
+  const bool tls = UsesTls(p);
+  const bool s3 = p == Protocol::kS3;
+  const auto enable = [dialog](int id, bool on) { EnableWindow(GetDlgItem(dialog, id), on ? TRUE : FALSE); };
+  enable(IDC_CONNECTION_DATA, ftp);
+  enable(IDC_CONNECTION_PUBLISH, !s3);  // an object is always replaced whole
+  enable(IDC_CONNECTION_TLS_VERIFY, tls);
+  enable(IDC_CONNECTION_PINNED_KEY, tls);
+  enable(IDC_CONNECTION_HOST_KEY, p == Protocol::kSftp);
+  enable(IDC_CONNECTION_S3_REGION, s3);
+  enable(IDC_CONNECTION_S3_ADDRESSING, s3);
 }
 
 void Show(HWND dialog, const ConnectionSettings& s) {
@@ -128,9 +152,12 @@ void Show(HWND dialog, const ConnectionSettings& s) {
   Select(dialog, IDC_CONNECTION_DATA, static_cast<int>(s.EffectiveDataConnection()));
   Select(dialog, IDC_CONNECTION_PUBLISH, static_cast<int>(s.EffectivePublish()));
   CheckDlgButton(dialog, IDC_CONNECTION_SKIP_UNCHANGED, s.skip_unchanged ? BST_CHECKED : BST_UNCHECKED);
+  SetDlgItemTextW(dialog, IDC_CONNECTION_MAX_DROP, std::to_wstring(s.max_drop).c_str());
   CheckDlgButton(dialog, IDC_CONNECTION_TLS_VERIFY, s.tls_verify ? BST_CHECKED : BST_UNCHECKED);
   SetDlgItemTextW(dialog, IDC_CONNECTION_PINNED_KEY, WideFromUtf8(s.tls_pinned_key).c_str());
   SetDlgItemTextW(dialog, IDC_CONNECTION_HOST_KEY, WideFromUtf8(s.ssh_host_key_sha256).c_str());
+  SetDlgItemTextW(dialog, IDC_CONNECTION_S3_REGION, WideFromUtf8(s.s3_region).c_str());
+  Select(dialog, IDC_CONNECTION_S3_ADDRESSING, static_cast<int>(s.s3_addressing));
   FollowProtocol(dialog);
 }
 
@@ -144,11 +171,9 @@ void StopTest(HWND dialog, DialogState& state) {
 
 void StartTest(HWND dialog, DialogState& state) {
   if (state.worker.joinable()) return;
-  const ConnectionLoad load = Checked(Shown(dialog));
-  if (!load.ok()) {
-    SetText(dialog, IDC_CONNECTION_RESULT, ConnectionLoadMessage(load));
-    return;
-  }
+  // The typed keys are checked as a pass checks them, before anything is sent.
+  const ConnectionLoad load = Typed(dialog).Parse();
+  if (ShowFault(dialog, load)) return;
   SetText(dialog, IDC_CONNECTION_RESULT, u"Testing the connection...");
   EnableWindow(GetDlgItem(dialog, IDC_CONNECTION_TEST), FALSE);
   state.abort = std::make_unique<TransferAbort>();
@@ -177,6 +202,9 @@ void FinishTest(HWND dialog, DialogState& state) {
   state.abort.reset();
   EnableWindow(GetDlgItem(dialog, IDC_CONNECTION_TEST), TRUE);
   SetDlgItemTextW(dialog, IDC_CONNECTION_RESULT, WideFromUtf8(check->text).c_str());
+  // A host key seen on first use is shown, and recorded by OK.
+  if (!check->host_key.empty() && TrimmedText(dialog, IDC_CONNECTION_HOST_KEY).empty())
+    SetDlgItemTextW(dialog, IDC_CONNECTION_HOST_KEY, WideFromUtf8(check->host_key).c_str());
 }
 
 void OnInit(HWND dialog) {
@@ -188,30 +216,33 @@ void OnInit(HWND dialog) {
   Fill(dialog, IDC_CONNECTION_PROTOCOL, kProtocols);
   Fill(dialog, IDC_CONNECTION_DATA, kDataConnections);
   Fill(dialog, IDC_CONNECTION_PUBLISH, kPublishModes);
+  Fill(dialog, IDC_CONNECTION_S3_ADDRESSING, kS3Addressings);
+  SendDlgItemMessageW(dialog, IDC_CONNECTION_MAX_DROP, EM_LIMITTEXT, 3, 0);
   const ConnectionLoad load = LoadConnectionSettings(state->conf_path);
   Show(dialog, load.settings);
   state->loaded_host_key = load.settings.ssh_host_key_sha256;
-  // The values read before a fault are shown; OK replaces a faulty value.
-  if (!load.ok()) SetText(dialog, IDC_CONNECTION_RESULT, ConnectionLoadMessage(load));
+  // The values read before a fault are shown; OK replaces a faulty value,
+  // and a line that is no setting at all stays for the user to mend.
+  ShowFault(dialog, load);
 }
 
 void OnOk(HWND dialog, DialogState& state) {
-  ConnectionSettings shown = Shown(dialog);
+  ConnectionFile typed = Typed(dialog);
   // A host key left as it was shown keeps what the file holds now: a pass
   // may have recorded one meanwhile.
-  if (shown.ssh_host_key_sha256 == state.loaded_host_key) {
+  if (TrimmedText(dialog, IDC_CONNECTION_HOST_KEY) == state.loaded_host_key) {
     const ConnectionLoad now = LoadConnectionSettings(state.conf_path);
-    if (now.ok()) shown.ssh_host_key_sha256 = now.settings.ssh_host_key_sha256;
+    if (now.ok()) typed.Set("ssh_host_key_sha256", now.settings.ssh_host_key_sha256);
   }
-  const ConnectionLoad load = Checked(shown);
-  if (!load.ok()) {
-    SetText(dialog, IDC_CONNECTION_RESULT, ConnectionLoadMessage(load));
-    return;
-  }
+  const ConnectionLoad load = typed.Parse();
+  if (ShowFault(dialog, load)) return;
   if (!SaveConnectionSettings(state.conf_path, load.settings)) {
     SetText(dialog, IDC_CONNECTION_RESULT, u"Unable to write ravelin.conf");
     return;
   }
+  // A line the dialog does not set (an unknown key, a line that is no
+  // setting) would still fail every pass: the dialog stays open and names it.
+  if (ShowFault(dialog, LoadConnectionSettings(state.conf_path))) return;
   StopTest(dialog, state);
   EndDialog(dialog, IDOK);
 }
@@ -242,11 +273,13 @@ INT_PTR CALLBACK ConnectionDialogProc(HWND dialog, UINT message, WPARAM wparam, 
           return TRUE;
         case IDC_CONNECTION_PROTOCOL:
           if (HIWORD(wparam) == CBN_SELCHANGE) {
-            // A protocol brings its own data connection: FTPS is passive
-            // unless told otherwise.
+            // A protocol brings its own data connection and publish mode:
+            // FTPS is passive, and everything but plain FTP publishes by
+            // rename, unless told otherwise.
             ConnectionSettings s;
             s.protocol = static_cast<Protocol>(Selected(dialog, IDC_CONNECTION_PROTOCOL));
             Select(dialog, IDC_CONNECTION_DATA, static_cast<int>(s.EffectiveDataConnection()));
+            Select(dialog, IDC_CONNECTION_PUBLISH, static_cast<int>(s.EffectivePublish()));
             FollowProtocol(dialog);
           }
           return TRUE;
