@@ -364,7 +364,8 @@ class ConnectionDialogTest : public QObject {
     FindControl<QLineEdit>(dialog, D::kPinnedKey)->setText(QString::fromStdString(s3.pinned_key()));
     auto* button = FindControl<QPushButton>(dialog, D::kTestConnection);
     button->click();  // signed for us-east-1, the default
-    QTRY_VERIFY_WITH_TIMEOUT(Result(dialog).startsWith(QStringLiteral("S3 refused the upload")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(Result(dialog).startsWith(QStringLiteral("S3 refused the request: the region")),
+                             30000);
     FindControl<QLineEdit>(dialog, D::kS3Region)->setText(QStringLiteral("eu-central-1"));
     button->click();
     QTRY_COMPARE_WITH_TIMEOUT(

@@ -254,7 +254,7 @@ TEST(HttpTransfers, TestConnectionLogsInAndStoresNothing) {
     f.job.RemoteDirectory = u"nowhere";
     check = TestConnection(f.job, testing::kShortTimeouts, nullptr);
     EXPECT_FALSE(check.ok);
-    EXPECT_EQ(check.text, "The remote folder does not exist (HTTP 404): nothing stored.");
+    EXPECT_EQ(check.text, "The remote folder does not exist (HTTP 404).");
   }
   {
     S3Fixture f(s3);
@@ -263,7 +263,19 @@ TEST(HttpTransfers, TestConnectionLogsInAndStoresNothing) {
     f.job.RemoteDirectory = u"no-such-bucket";
     check = TestConnection(f.job, testing::kShortTimeouts, nullptr);
     EXPECT_FALSE(check.ok);
-    EXPECT_EQ(check.text, "S3 refused the upload: the bucket does not exist (HTTP 404): nothing stored.");
+    EXPECT_EQ(check.text, "S3 has no such bucket (HTTP 404).");
+    f.job.RemoteDirectory = u"shop-bucket";
+    f.job.FtpPassword = u"not the secret";
+    check = TestConnection(f.job, testing::kShortTimeouts, nullptr);
+    EXPECT_EQ(
+        check.text,
+        "S3 refused the key: the access key ID, the secret key or the key's rights to the bucket are not "
+        "right (HTTP 403).");
+    f.job.RemoteDirectory = u"";
+    check = TestConnection(f.job, testing::kShortTimeouts, nullptr);
+    EXPECT_EQ(check.text,
+              "The remote directory must name the S3 bucket (bucket or bucket/prefix; for virtual addressing "
+              "lower-case letters, digits, dots and dashes): nothing sent.");
   }
   EXPECT_FALSE(std::filesystem::exists(dav.upload_folder() + "/inventor.xml"));
   for (const LoggedRequest& r : s3.Requests()) EXPECT_EQ(r.method, "HEAD");

@@ -240,7 +240,8 @@ TEST_F(ConnectionDialogTest, TestConnectionReachesAnS3BucketInTheRegionTyped) {
   Open();
   Choose(IDC_CONNECTION_PROTOCOL, L"s3");
   Type(IDC_CONNECTION_S3_REGION, L"us-east-1");
-  EXPECT_EQ(TestConnection().rfind(L"S3 refused the upload", 0), 0u) << Text(IDC_CONNECTION_RESULT);
+  EXPECT_EQ(TestConnection().rfind(L"S3 refused the request: the region", 0), 0u)
+      << Text(IDC_CONNECTION_RESULT);
   Type(IDC_CONNECTION_S3_REGION, L"eu-central-1");
   EXPECT_EQ(TestConnection(), L"Connected and logged in; the remote directory is there.");
   // The test wrote nothing.

@@ -395,7 +395,9 @@ void ConnectionFile::Set(std::string_view key, std::string_view value) {
 void ConnectionFile::Put(const ConnectionSettings& s) {
   Set("protocol", ProtocolValue(s.protocol));
   Set("data_connection", DataConnectionValue(s.EffectiveDataConnection()));
-  Set("publish", PublishValue(s.EffectivePublish()));
+  // An S3 object is replaced whole: its publish line is left as it is (none
+  // added), so a protocol changed by hand later keeps its own choice.
+  if (s.protocol != Protocol::kS3) Set("publish", PublishValue(s.EffectivePublish()));
   Set("skip_unchanged", s.skip_unchanged ? "yes" : "no");
   Set("tls_verify", s.tls_verify ? "yes" : "no");
   Set("tls_pinned_key", s.tls_pinned_key);

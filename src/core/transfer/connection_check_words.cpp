@@ -2,6 +2,7 @@
 
 #include "core/common/utf.h"
 #include "core/transfer/failure_reasons.h"
+#include "core/transfer/http_request.h"
 
 namespace ravelin {
 
@@ -33,6 +34,11 @@ std::string ConnectionCheckFailure(const Verdict& verdict, std::u16string_view r
     default:
       break;
   }
+  if (verdict.outcome == TransferOutcome::kHttpRefused || verdict.outcome == TransferOutcome::kS3Refused)
+    return HttpTestRefusalLine(
+               verdict.outcome == TransferOutcome::kS3Refused ? Protocol::kS3 : Protocol::kHttps,
+               verdict.number, verdict.detail) +
+           ".";
   const std::u16string_view message = OutcomeMessage(verdict.outcome);
   if (!message.empty()) return Utf16ToUtf8(message) + "." + Because(verdict);
   // The records in words of their own (an HTTP server's refusal).

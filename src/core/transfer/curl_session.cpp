@@ -330,7 +330,9 @@ Preparation CurlSession::PrepareHttp(const TransferRequest& request) {
     name = request.remote_name;
   }
   const auto target = MakeHttpTarget(c, request.server, request.directory, name);
-  if (!target) return Preparation::kBadServer;
+  if (!target)
+    return s3 && MakeHttpTarget(ConnectionSettings{}, request.server, "", "") ? Preparation::kNoBucket
+                                                                              : Preparation::kBadServer;
   // Set whole: a path set on its own would have its percent-encodings turned
   // to lower case, and S3 signs the upper-case ones.
   if (curl_url_set(url_, CURLUPART_URL, HttpUrl(*target).c_str(), 0) != CURLUE_OK ||

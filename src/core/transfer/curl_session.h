@@ -55,6 +55,7 @@ enum class Preparation {
   kReady,
   kNoSession,  // the handle or its parts could not be made
   kBadServer,  // the server text is no host name or port
+  kNoBucket,   // s3: the remote directory names no bucket the address can carry
 };
 
 class CurlSession {

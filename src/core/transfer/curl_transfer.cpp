@@ -46,9 +46,16 @@ TransferRequest MakeRequest(const TransferJob& job, const platform::File* file, 
 }
 
 Verdict PreparationFailure(Preparation preparation) {
-  return preparation == Preparation::kBadServer
-             ? Verdict{TransferOutcome::kConnectFailed, CURLE_COULDNT_RESOLVE_HOST}
-             : Verdict{TransferOutcome::kSessionFailed, CURLE_FAILED_INIT};
+  switch (preparation) {
+    case Preparation::kBadServer:
+      return {TransferOutcome::kConnectFailed, CURLE_COULDNT_RESOLVE_HOST};
+    case Preparation::kNoBucket:
+      return {TransferOutcome::kNoBucket};
+    case Preparation::kReady:
+    case Preparation::kNoSession:
+      break;
+  }
+  return {TransferOutcome::kSessionFailed, CURLE_FAILED_INIT};
 }
 
 namespace {

@@ -180,4 +180,35 @@ std::string HttpRefusalLine(Protocol protocol, bool move, long status, std::stri
   return std::string(what) + " " + http + ": nothing stored";
 }
 
+std::string HttpTestRefusalLine(Protocol protocol, long status, std::string_view s3_code) {
+  const std::string http = " (HTTP " + std::to_string(status) + ")";
+  if (protocol == Protocol::kS3) {
+    if (!s3_code.empty()) {
+      const std::string_view meaning = S3Meaning(s3_code);
+      return "S3 refused the login: " + std::string(s3_code) +
+             (meaning.empty() ? "" : ", " + std::string(meaning)) + http;
+    }
+    switch (status) {
+      case 301:
+        return "The bucket is in another region than s3_region in ravelin.conf" + http;
+      case 400:
+        return "S3 refused the request: the region (s3_region in ravelin.conf) may not be the bucket's" +
+               http;
+      case 403:
+        return "S3 refused the key: the access key ID, the secret key or the key's rights to the bucket are "
+               "not "
+               "right" +
+               http;
+      case 404:
+        return "S3 has no such bucket" + http;
+      default:
+        return "S3 refused the request" + http;
+    }
+  }
+  std::string line = HttpRefusalLine(protocol, false, status, s3_code);
+  constexpr std::string_view kStored = ": nothing stored";
+  if (line.ends_with(kStored)) line.resize(line.size() - kStored.size());
+  return line;
+}
+
 }  // namespace ravelin

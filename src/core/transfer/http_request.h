@@ -47,6 +47,11 @@ std::string S3ErrorCode(std::string_view body);
 // kHttpMoveRefused), from its status and, for S3, its error code.
 std::string HttpRefusalLine(Protocol protocol, bool move, long status, std::string_view s3_code);
 
+// The same for "Test connection", which stores nothing: a PROPFIND of the
+// folder (https) or a HEAD of the bucket (s3), whose answer has no body and
+// so no S3 error code.
+std::string HttpTestRefusalLine(Protocol protocol, long status, std::string_view s3_code);
+
 // SHA-256 of no bytes, in hex: the payload hash of a request without a body.
 inline constexpr std::string_view kEmptyPayloadSha256 =
     "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";

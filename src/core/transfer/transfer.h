@@ -84,6 +84,7 @@ enum class TransferOutcome {
   kHttpRefused,           // https: the server answered the PUT with an error status
   kS3Refused,             // s3: the store answered with an error (status and S3 code)
   kHttpMoveRefused,       // https: stored under the temporary name, the MOVE was refused
+  kNoBucket,              // s3: the remote directory names no bucket (as addressed); nothing sent
 };
 
 // True for the outcomes after which the server holds the export file.

@@ -39,6 +39,9 @@ std::u16string_view OutcomeMessage(TransferOutcome outcome) {
       return u"The server refused to rename the uploaded file into place";
     case TransferOutcome::kRenameFailed:
       return u"The uploaded file was not renamed into place: the file on the server is unchanged";
+    case TransferOutcome::kNoBucket:
+      return u"The remote directory must name the S3 bucket (bucket or bucket/prefix; for virtual "
+             u"addressing lower-case letters, digits, dots and dashes): nothing sent";
     default:
       break;
   }
