@@ -13,6 +13,7 @@ milliseconds, where RSA keys take a good part of a second.
 """
 import base64
 import hashlib
+import ipaddress
 import os
 import subprocess
 import sys
@@ -61,8 +62,15 @@ def _sign_server_key(folder, names, out):
 def server_cert_for(folder, hosts, out):
     """Writes to `out` a certificate of the test CA for the same server key
     (so the same pin) that also names `hosts` (e.g. "shop.localhost" for a
-    virtual-hosted bucket); `folder` holds the test PKI."""
-    _sign_server_key(folder, ",".join([SERVER_NAMES] + ["DNS:" + h for h in hosts]), out)
+    virtual-hosted bucket, or the address of a server in a network namespace);
+    `folder` holds the test PKI."""
+    def entry(host):
+        try:
+            ipaddress.ip_address(host)
+            return "IP:" + host
+        except ValueError:
+            return "DNS:" + host
+    _sign_server_key(folder, ",".join([SERVER_NAMES] + [entry(h) for h in hosts]), out)
     return out
 
 
