@@ -1,6 +1,7 @@
 #include "core/transfer/curl_outcome.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <curl/curl.h>
@@ -49,6 +50,21 @@ long FailureNumber(const ExchangeResult& result) {
   return result.curl_result;
 }
 
+// The TLS handshake's own refusals, each with its own record.
+std::optional<Verdict> TlsRefusal(const ExchangeResult& result) {
+  if (result.stop != StopReason::kNone) return std::nullopt;
+  switch (result.curl_result) {
+    case CURLE_SSL_CONNECT_ERROR:
+      return Verdict{TransferOutcome::kTlsFailed};
+    case CURLE_PEER_FAILED_VERIFICATION:
+      return Verdict{TransferOutcome::kCertificateRefused};
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+      return Verdict{TransferOutcome::kPinMismatch};
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace
 
 Verdict ClassifyOutcome(const ExchangeResult& result, bool store, bool directory_withheld,
@@ -59,19 +75,10 @@ Verdict ClassifyOutcome(const ExchangeResult& result, bool store, bool directory
   if (!ok && result.step == Step::kConnect) {
     // The secure connection's own refusals, each with its own record; none of
     // them lets the login through, so nothing was sent.
-    if (result.stop == StopReason::kNone && tls) {
-      switch (result.curl_result) {
-        case CURLE_USE_SSL_FAILED:
-          return {TransferOutcome::kTlsRefused};
-        case CURLE_SSL_CONNECT_ERROR:
-          return {TransferOutcome::kTlsFailed};
-        case CURLE_PEER_FAILED_VERIFICATION:
-          return {TransferOutcome::kCertificateRefused};
-        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-          return {TransferOutcome::kPinMismatch};
-        default:
-          break;
-      }
+    if (tls) {
+      if (result.stop == StopReason::kNone && result.curl_result == CURLE_USE_SSL_FAILED)
+        return {TransferOutcome::kTlsRefused};
+      if (auto refusal = TlsRefusal(result)) return *refusal;
     }
     if (result.stop == StopReason::kNone && sftp && result.curl_result == CURLE_PEER_FAILED_VERIFICATION)
       return {TransferOutcome::kHostKeyChanged};
@@ -109,18 +116,7 @@ Verdict ClassifyHttpOutcome(const ExchangeResult& result, long status, const std
   if (result.curl_result != CURLE_OK) {
     if (result.step == Step::kConnect) {
       // Before the request went out: the connection and its TLS.
-      if (result.stop == StopReason::kNone) {
-        switch (result.curl_result) {
-          case CURLE_SSL_CONNECT_ERROR:
-            return {TransferOutcome::kTlsFailed};
-          case CURLE_PEER_FAILED_VERIFICATION:
-            return {TransferOutcome::kCertificateRefused};
-          case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-            return {TransferOutcome::kPinMismatch};
-          default:
-            break;
-        }
-      }
+      if (auto refusal = TlsRefusal(result)) return *refusal;
       return {TransferOutcome::kConnectFailed, FailureNumber(result)};
     }
     // Lost or timed out while the file (or the move) was under way.

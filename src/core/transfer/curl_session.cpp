@@ -7,6 +7,7 @@
 
 #include "core/common/sha256.h"
 #include "core/transfer/http_request.h"
+#include "core/transfer/server_address.h"
 #include "core/transfer/transfer.h"
 
 // The exchange, in protocol terms: one control connection to the server (port
@@ -29,37 +30,6 @@ namespace {
 void EnsureCurlReady() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// Splits the server text into host and port; false for a text that is no
-// host name with an optional port.
-bool SplitServer(const std::string& server, std::string& host, std::string& port) {
-  host = server;
-  port.clear();
-  if (!host.empty() && host.front() == '[') {  // [IPv6] or [IPv6]:port
-    const auto close = host.find(']');
-    if (close == std::string::npos) return false;
-    if (close + 1 < host.size()) {
-      if (host[close + 1] != ':') return false;
-      port = host.substr(close + 2);
-    }
-    host.resize(close + 1);
-  } else if (const auto colon = host.find(':'); colon != std::string::npos) {
-    if (host.find(':', colon + 1) != std::string::npos) {
-      host = "[" + host + "]";  // a bare IPv6 address
-    } else {
-      port = host.substr(colon + 1);
-      host.resize(colon);
-    }
-  }
-  if (host.empty()) return false;
-  if (!port.empty() || server.back() == ':') {
-    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos)
-      return false;
-    const long number = std::stol(port);
-    if (number < 1 || number > 65535) return false;
-  }
-  return true;
 }
 
 const char* Scheme(Protocol protocol) {

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "core/transfer/server_address.h"
+
 namespace ravelin {
 
 namespace {
@@ -39,36 +41,6 @@ std::vector<std::string_view> Parts(std::string_view directory) {
   return parts;
 }
 
-// Splits "host", "host:port", "[v6]" or "[v6]:port"; false for anything else.
-bool SplitHost(const std::string& server, std::string& host, std::string& port) {
-  host = server;
-  port.clear();
-  if (!host.empty() && host.front() == '[') {
-    const auto close = host.find(']');
-    if (close == std::string::npos) return false;
-    if (close + 1 < host.size()) {
-      if (host[close + 1] != ':') return false;
-      port = host.substr(close + 2);
-    }
-    host.resize(close + 1);
-  } else if (const auto colon = host.find(':'); colon != std::string::npos) {
-    if (host.find(':', colon + 1) != std::string::npos) {
-      host = "[" + host + "]";
-    } else {
-      port = host.substr(colon + 1);
-      host.resize(colon);
-    }
-  }
-  if (host.empty() || host.find_first_of("/?#@ ") != std::string::npos) return false;
-  if (!port.empty() || server.back() == ':') {
-    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos)
-      return false;
-    const long number = std::stol(port);
-    if (number < 1 || number > 65535) return false;
-  }
-  return true;
-}
-
 // What an S3 error code means to a shop owner, where the code is a common one.
 std::string_view S3Meaning(std::string_view code) {
   if (code == "InvalidAccessKeyId") return "the access key ID (user name) is not known";
@@ -87,7 +59,7 @@ std::string_view S3Meaning(std::string_view code) {
 std::optional<HttpTarget> MakeHttpTarget(const ConnectionSettings& connection, const std::string& server,
                                          const std::string& directory, const std::string& name) {
   HttpTarget target;
-  if (!SplitHost(server, target.host, target.port)) return std::nullopt;
+  if (!SplitServer(server, target.host, target.port)) return std::nullopt;
   std::vector<std::string_view> parts = Parts(directory);
   if (connection.protocol == Protocol::kS3) {
     if (parts.empty()) return std::nullopt;  // no bucket
