@@ -1,5 +1,6 @@
 #include "core/upload/pass_state.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string_view>
 
@@ -146,9 +147,21 @@ PassStateRead ReadPassState(const std::string& path) {
     }
     return read;
   }
-  std::string text(kMostBytes + 1, '\0');
+  // Read by its size (a few hundred bytes), and a byte more, which shows a
+  // file that grew meanwhile; never more than a state file can be.
+  platform::FileStamp stamp;
+  const std::size_t expected = platform::GetFileStamp(file, stamp)
+                                   ? static_cast<std::size_t>(std::min<std::uint64_t>(stamp.size, kMostBytes))
+                                   : kMostBytes;
+  std::string text(expected + 1, '\0');
   bool failed = false;
   text.resize(platform::ReadFully(file, text.data(), text.size(), &failed));
+  if (!failed && text.size() > expected && expected < kMostBytes) {
+    // It grew while it was read: the rest, up to the limit.
+    std::string rest(kMostBytes + 1 - text.size(), '\0');
+    rest.resize(platform::ReadFully(file, rest.data(), rest.size(), &failed));
+    text += rest;
+  }
   if (failed) {
     read.file = StateFile::kUnreadable;
     return read;
