@@ -37,21 +37,34 @@ void ConnectionFileText(std::string_view text) {
   RAVELIN_FUZZ_CHECK(message.size() < 200);
   for (const char16_t c : message) RAVELIN_FUZZ_CHECK(c >= 0x20);
   if (!load.ok()) return;
-  // Every line that names the protocol names the one in force.
-  for (std::string_view rest = text; !rest.empty();) {
+  // Every line that names the protocol names the one in force (a byte-order
+  // mark at the start is no part of the first line).
+  std::string_view lines = text;
+  if (lines.starts_with("\xEF\xBB\xBF")) lines.remove_prefix(3);
+  for (std::string_view rest = lines; !rest.empty();) {
     const auto end = rest.find('\n');
     const std::string_view line = Trim(rest.substr(0, end));
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     const auto eq = line.find('=');
-    if (eq != std::string_view::npos && Trim(line.substr(0, eq)).ends_with("protocol"))
+    if (line.starts_with('#')) continue;  // a comment
+    if (eq != std::string_view::npos && Trim(line.substr(0, eq)) == "protocol")
       RAVELIN_FUZZ_CHECK(Trim(line.substr(eq + 1)) == ProtocolValue(load.settings.protocol));
   }
   ConnectionFile written;
   written.Put(load.settings);
   const ConnectionLoad back = ConnectionFile(written.Text()).Parse();
   RAVELIN_FUZZ_CHECK(back.ok());
+  // Written out, the defaults that follow the protocol become explicit, and
+  // the keys of S3 are written for s3 only.
   ConnectionSettings expected = load.settings;
   expected.data_connection = expected.EffectiveDataConnection();
+  if (expected.protocol == Protocol::kS3) {
+    expected.publish.reset();
+  } else {
+    expected.publish = expected.EffectivePublish();
+    expected.s3_region = std::string(kDefaultS3Region);
+    expected.s3_addressing = S3Addressing::kPath;
+  }
   RAVELIN_FUZZ_CHECK(back.settings == expected);
 }
 

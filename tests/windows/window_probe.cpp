@@ -3,8 +3,8 @@
 // one per child window, tab-separated:
 //   top <handle> <class> <x> <y> <width> <height> <title>
 //   child <handle> <id> <class> <x> <y> <width> <height> <text>
-// Positions are screen coordinates. Texts are UTF-8 with CR and LF written as
-// \r and \n.
+// Positions are screen coordinates. Texts are UTF-8 with a backslash, CR, LF
+// and a tab written as \\, \r, \n and \t.
 #include <windows.h>
 
 #include <cstdio>
@@ -15,7 +15,9 @@ namespace {
 std::string Utf8(const std::wstring& text) {
   std::string out;
   for (wchar_t c : text) {
-    if (c == L'\r') {
+    if (c == L'\\') {
+      out += "\\\\";
+    } else if (c == L'\r') {
       out += "\\r";
     } else if (c == L'\n') {
       out += "\\n";

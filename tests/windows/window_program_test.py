@@ -45,7 +45,9 @@ class Window:
     def __init__(self, fields):
         self.handle, self.cls = fields[0], fields[1]
         self.x, self.y, self.w, self.h = (int(v) for v in fields[2:6])
-        self.text = fields[6].replace("\\r", "\r").replace("\\n", "\n").replace("\\t", "\t")
+        # One pass, so that a path's "\\t" (a backslash and a t) stays itself.
+        self.text = re.sub(r"\\(.)", lambda m: {"r": "\r", "n": "\n", "t": "\t"}.get(m.group(1), m.group(1)),
+                           fields[6])
         self.children = []
 
 
