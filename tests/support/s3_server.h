@@ -37,16 +37,10 @@ class S3Server {
   int port() const { return server_.port(); }
   // The FtpServer setting that reaches this server: "127.0.0.1:PORT".
   std::u16string address() const { return server_.address(); }
-  // "localhost:PORT", the name the certificate is checked against on every
-  // platform.
-  std::u16string localhost_address() const {
-    const std::string a = "localhost:" + std::to_string(port());
-    return std::u16string(a.begin(), a.end());
-  }
+  // "localhost:PORT", the name the certificate is checked against.
+  std::u16string localhost_address() const { return LocalhostAddress(port()); }
   // "https://localhost:PORT" (http:// without TLS), to put "/bucket/key" after.
-  std::string base_url() const {
-    return std::string(options_.tls ? "https" : "http") + "://localhost:" + std::to_string(port());
-  }
+  std::string base_url() const { return LocalhostUrl(port(), options_.tls); }
   const std::string& access_key() const { return options_.access_key; }
   const std::string& secret() const { return options_.secret; }
   const std::string& region() const { return options_.region; }

@@ -435,13 +435,13 @@ class Server(http.server.ThreadingHTTPServer):
         pass  # a client that refused the certificate or went away
 
 
-def read_requests(folder):
-    """The requests the stub has answered, as logged (see above)."""
-    try:
-        with open(os.path.join(folder, "requests.jsonl"), encoding="utf-8") as f:
-            return [json.loads(line) for line in f if line.strip()]
-    except FileNotFoundError:
-        return []
+def command(folder, pki_folder, buckets, access_key, secret, region, tls):
+    """The command line that runs the stub (see above)."""
+    args = [sys.executable, os.path.abspath(__file__), "--folder", folder, "--pki", pki_folder,
+            "--access-key", access_key, "--secret", secret, "--region", region]
+    for bucket in buckets:
+        args += ["--bucket", bucket]
+    return args + ([] if tls else ["--http"])
 
 
 class S3Stub:
@@ -452,12 +452,7 @@ class S3Stub:
         self.buckets, self.access_key, self.secret, self.region = list(buckets), access_key, secret, region
         self.tls = tls
         self.pki = test_pki.make(pki or os.path.join(self.folder, "pki"))
-        args = [sys.executable, os.path.abspath(__file__), "--folder", self.folder, "--access-key", access_key,
-                "--secret", secret, "--region", region, "--pki", os.path.dirname(self.pki["ca"])]
-        for bucket in self.buckets:
-            args += ["--bucket", bucket]
-        if not tls:
-            args.append("--http")
+        args = command(self.folder, os.path.dirname(self.pki["ca"]), self.buckets, access_key, secret, region, tls)
         self._process = subprocess.Popen(args, stdout=subprocess.PIPE)
         line = self._process.stdout.readline()
         self._process.stdout.close()
@@ -467,20 +462,8 @@ class S3Stub:
         self.port = int(line)
 
     @property
-    def address(self):
-        return "127.0.0.1:%d" % self.port
-
-    @property
     def localhost_address(self):
         return "localhost:%d" % self.port
-
-    @property
-    def ca_file(self):
-        return self.pki["ca"]
-
-    @property
-    def other_ca_file(self):
-        return self.pki["other_ca"]
 
     @property
     def pin(self):
@@ -488,9 +471,6 @@ class S3Stub:
 
     def object_path(self, bucket, key):
         return os.path.join(self.folder, "buckets", bucket, *key.split("/"))
-
-    def requests(self):
-        return read_requests(self.folder)
 
     def stop(self):
         if self._process is not None:
@@ -526,12 +506,7 @@ def fixture(folder, words, pki_folder):
             raise ValueError("unknown option " + word)
     buckets = buckets or [DEFAULT_BUCKET]
     pki = test_pki.make(pki_folder)
-    args = [sys.executable, os.path.abspath(__file__), "--folder", folder, "--pki", pki_folder,
-            "--access-key", options["access_key"], "--secret", options["secret"], "--region", options["region"]]
-    for bucket in buckets:
-        args += ["--bucket", bucket]
-    if not tls:
-        args.append("--http")
+    args = command(folder, pki_folder, buckets, options["access_key"], options["secret"], options["region"], tls)
     return args, dict(options, buckets=",".join(buckets), objects=os.path.join(folder, "buckets"),
                       ca=pki["ca"], other_ca=pki["other_ca"], pin=pki["pin"])
 

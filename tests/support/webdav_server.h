@@ -47,16 +47,10 @@ class WebDavServer {
   int port() const { return server_.port(); }
   // The FtpServer setting that reaches this server: "127.0.0.1:PORT".
   std::u16string address() const { return server_.address(); }
-  // "localhost:PORT", the name the certificate is checked against on every
-  // platform (Schannel does not match a certificate's IP entries).
-  std::u16string localhost_address() const {
-    const std::string a = "localhost:" + std::to_string(port());
-    return std::u16string(a.begin(), a.end());
-  }
+  // "localhost:PORT", the name the certificate is checked against.
+  std::u16string localhost_address() const { return LocalhostAddress(port()); }
   // "https://localhost:PORT" (http:// without TLS), to put a path after.
-  std::string base_url() const {
-    return std::string(tls_ ? "https" : "http") + "://localhost:" + std::to_string(port());
-  }
+  std::string base_url() const { return LocalhostUrl(port(), tls_); }
   std::string user() const { return kUser; }
   std::string password() const { return kPassword; }
   // The folder on disk that is the URL "/".

@@ -249,20 +249,8 @@ class WebDavServer:
 
     # The server's settings in the forms the tests use.
     @property
-    def address(self):
-        return "127.0.0.1:%d" % self.port
-
-    @property
     def localhost_address(self):
         return "localhost:%d" % self.port
-
-    @property
-    def ca_file(self):
-        return self.pki["ca"]
-
-    @property
-    def other_ca_file(self):
-        return self.pki["other_ca"]
 
     @property
     def pin(self):

@@ -4,8 +4,6 @@
 // root, as the tests do.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -17,9 +15,10 @@
 #include "core/transfer/transfer.h"
 #include "core/transfer/upload_record.h"
 #include "core/upload/upload_run.h"
-#include "support/child_process.h"
 #include "support/data_folder.h"
+#include "support/loopback_address.h"
 #include "support/record_builder.h"
+#include "support/server_process.h"
 #include "support/sftp_server.h"
 #include "support/tls_ftp_server.h"
 #include "transfer/transfer_fixture.h"
@@ -497,14 +496,10 @@ TEST_F(SecureTransfer, RavelinPassUploadsBySftpAndRecordsTheHostKey) {
   WriteFile(shop.conf(), "protocol = sftp\nskip_unchanged = yes\n");
   for (const char* last :
        {"Transfer complete.", "Export file unchanged since the last upload: nothing sent."}) {
-    const testing::ChildProcess child =
-        testing::StartWithOutputPipe({RAVELIN_PASS_PROGRAM, "--data-folder", shop.paths.DataFolder}, true);
-    std::string output;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(child.output, buffer, sizeof buffer)) > 0;) output.append(buffer, n);
-    ::close(child.output);
-    EXPECT_EQ(testing::WaitForExit(child.pid), 0) << output;
-    EXPECT_NE(output.find(std::string("\n") + last + "\n  \n"), std::string::npos) << output;
+    const testing::CommandResult run =
+        testing::RunCommand({RAVELIN_PASS_PROGRAM, "--data-folder", shop.paths.DataFolder});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(std::string("\n") + last + "\n  \n"), std::string::npos) << run.output;
   }
   EXPECT_EQ(ReadFile(server.home() + "/sub/inventor.xml"), shop.ExportFile());
   EXPECT_EQ(LoadConnectionSettings(shop.conf()).settings.ssh_host_key_sha256, server.HostKeyFingerprint());
@@ -512,17 +507,13 @@ TEST_F(SecureTransfer, RavelinPassUploadsBySftpAndRecordsTheHostKey) {
   // The record is checked against the server (SFTP stat): a file someone
   // removed there is sent again.
   std::filesystem::remove(server.home() + "/sub/inventor.xml");
-  const testing::ChildProcess child =
-      testing::StartWithOutputPipe({RAVELIN_PASS_PROGRAM, "--data-folder", shop.paths.DataFolder}, true);
-  std::string output;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(child.output, buffer, sizeof buffer)) > 0;) output.append(buffer, n);
-  ::close(child.output);
-  EXPECT_EQ(testing::WaitForExit(child.pid), 0) << output;
-  EXPECT_NE(
-      output.find("\nThe file on the server is missing or not the one last uploaded: it is sent again.\n"),
-      std::string::npos)
-      << output;
+  const testing::CommandResult run =
+      testing::RunCommand({RAVELIN_PASS_PROGRAM, "--data-folder", shop.paths.DataFolder});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find(
+                "\nThe file on the server is missing or not the one last uploaded: it is sent again.\n"),
+            std::string::npos)
+      << run.output;
   EXPECT_EQ(ReadFile(server.home() + "/sub/inventor.xml"), shop.ExportFile());
 }
 

@@ -1,6 +1,7 @@
 #include "core/settings/connection_settings.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <mutex>
 #include <system_error>
 
@@ -56,6 +57,21 @@ bool ValidPinList(std::string_view value) {
     if (end == std::string_view::npos) return true;
     value.remove_prefix(end + 1);
   }
+}
+
+// Sets `out` to the one of `values` whose word in the file is `value`. The
+// words are spelled once, in the functions that write them (ProtocolValue,
+// ...), so that what is written always reads back.
+template <typename E, typename Out>
+bool ParseWord(std::string_view value, std::initializer_list<E> values, std::string_view (*word)(E),
+               Out& out) {
+  for (const E e : values) {
+    if (word(e) == value) {
+      out = e;
+      return true;
+    }
+  }
+  return false;
 }
 
 bool ParseSwitch(std::string_view value, bool& out) {
@@ -442,37 +458,15 @@ ConnectionLoad ConnectionFile::Parse() const {
     seen.push_back(key);
     bool ok = true;
     if (key == "protocol") {
-      if (v == "ftp") {
-        s.protocol = Protocol::kFtp;
-      } else if (v == "ftps") {
-        s.protocol = Protocol::kFtps;
-      } else if (v == "ftps-implicit") {
-        s.protocol = Protocol::kFtpsImplicit;
-      } else if (v == "sftp") {
-        s.protocol = Protocol::kSftp;
-      } else if (v == "https") {
-        s.protocol = Protocol::kHttps;
-      } else if (v == "s3") {
-        s.protocol = Protocol::kS3;
-      } else {
-        ok = false;
-      }
+      ok = ParseWord(v,
+                     {Protocol::kFtp, Protocol::kFtps, Protocol::kFtpsImplicit, Protocol::kSftp,
+                      Protocol::kHttps, Protocol::kS3},
+                     ProtocolValue, s.protocol);
     } else if (key == "data_connection") {
-      if (v == "active") {
-        s.data_connection = DataConnection::kActive;
-      } else if (v == "passive") {
-        s.data_connection = DataConnection::kPassive;
-      } else {
-        ok = false;
-      }
+      ok = ParseWord(v, {DataConnection::kActive, DataConnection::kPassive}, DataConnectionValue,
+                     s.data_connection);
     } else if (key == "publish") {
-      if (v == "direct") {
-        s.publish = PublishMode::kDirect;
-      } else if (v == "rename") {
-        s.publish = PublishMode::kRename;
-      } else {
-        ok = false;
-      }
+      ok = ParseWord(v, {PublishMode::kDirect, PublishMode::kRename}, PublishValue, s.publish);
     } else if (key == "skip_unchanged") {
       ok = ParseSwitch(v, s.skip_unchanged);
     } else if (key == "tls_verify") {
@@ -494,13 +488,7 @@ ConnectionLoad ConnectionFile::Parse() const {
       ok = ValidRegion(v);
       if (ok) s.s3_region = std::string(v);
     } else if (key == "s3_addressing") {
-      if (v == "path") {
-        s.s3_addressing = S3Addressing::kPath;
-      } else if (v == "virtual") {
-        s.s3_addressing = S3Addressing::kVirtual;
-      } else {
-        ok = false;
-      }
+      ok = ParseWord(v, {S3Addressing::kPath, S3Addressing::kVirtual}, S3AddressingValue, s.s3_addressing);
     }
     if (!ok) return fail(ConnectionLoad::Status::kBadValue, number);
   }
