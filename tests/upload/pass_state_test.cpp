@@ -64,6 +64,7 @@ TEST(PassState, ADamagedFileIsNoRecordAndSaysSo) {
            good + "success_time=-86400\n",
            good + "failure_time=0\n",
            good + "upload_items=99999999999999999999\n",
+           good + "success_time=9769000000000009250\n",  // beyond the signed count of seconds
            good + "success_time=17650\0"
                   "11900\n"s,
        }) {

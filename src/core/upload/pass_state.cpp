@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <limits>
 #include <string_view>
 
 #include "core/app/data_folder_checks.h"
@@ -30,10 +32,13 @@ bool Number(std::string_view text, std::uint64_t& out) {
   return true;
 }
 
-// A time after 1970-01-01.
+// A time after 1970-01-01 that the signed seconds count can hold: 19 digits
+// may be more.
 bool Time(std::string_view text, std::int64_t& out) {
   std::uint64_t value = 0;
-  if (!Number(text, value) || value == 0) return false;
+  if (!Number(text, value) || value == 0 ||
+      value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+    return false;
   out = static_cast<std::int64_t>(value);
   return true;
 }
